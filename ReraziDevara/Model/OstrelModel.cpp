@@ -1,0 +1,1 @@
+#include "ReraziDevara/Model/OstrelModel.h"

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "ReraziDevara/Model/OstrelPrompts.h"
+#include "core/records/ServerProfile.h"
+#include "core/records/ServerSnapshot.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include <optional>
+#include <stop_token>
+
+// The one observable object behind the window. Lives on the main thread; every
+// field is read and written there, and each change is announced by its signal.
+// Long operations run as coroutines on the main thread that await core calls run
+// on the thread pool; at most one runs at a time (busy, generation, operation).
+class OstrelModel : public QObject {
+    Q_OBJECT
+
+public:
+    // preview: the fixed sample data, no file touched, no timer. Otherwise loads
+    // servers.json and starts the 30-second timer. prompts must outlive the model.
+    OstrelModel(bool preview, OstrelPrompts& prompts, QObject* parent = nullptr);
+    ~OstrelModel() override;
+
+    const QList<ServerProfile>& profiles() const { return m_profiles; }
+    const std::optional<QUuid>& selectedID() const { return m_selectedID; }
+    const QHash<QUuid, ServerSnapshot>& snapshots() const { return m_snapshots; }
+    const QHash<QUuid, QString>& messages() const { return m_messages; }
+    const QHash<QUuid, QString>& errors() const { return m_errors; }
+    bool busy() const { return m_busy; }
+    bool autoRefresh() const { return m_autoRefresh; }
+    const QString& status() const { return m_status; }
+    const std::optional<QString>& error() const { return m_error; }
+    bool editing() const { return m_editing; }
+    const ServerProfile& draft() const { return m_draft; }
+    const QString& portText() const { return m_portText; }
+    const QString& unitsText() const { return m_unitsText; }
+    const QString& credential() const { return m_credential; }
+    bool clearCredential() const { return m_clearCredential; }
+    const QString& selectedUnit() const { return m_selectedUnit; }
+    const QString& logs() const { return m_logs; }
+
+    // Two-way bound fields. Each setter emits its signal only when the value changes.
+    void setSelectedID(const std::optional<QUuid>& id);
+    void setAutoRefresh(bool on);
+    void setError(const std::optional<QString>& error);
+    void setEditing(bool editing);
+    void setDraft(const ServerProfile& draft);
+    void setPortText(const QString& text);
+    void setUnitsText(const QString& text);
+    void setCredential(const QString& text);
+    void setClearCredential(bool on);
+    void setSelectedUnit(const QString& unit);
+    void setLogs(const QString& text);
+
+    std::optional<ServerProfile> selected() const;
+    std::optional<ServerSnapshot> snapshot() const;
+    static QString profilesURL();
+
+    void refreshAll();
+    void refreshSelected(bool recheck);
+    void cancel();
+    void selectionChanged();
+
+    void beginEdit(const std::optional<ServerProfile>& profile = std::nullopt);
+    void pickKey();
+    void saveDraft();
+    void removeSelected();
+
+    void readLogs();
+
+Q_SIGNALS:
+    void profilesChanged();
+    void selectedIDChanged();
+    void snapshotsChanged();
+    void messagesChanged();
+    void errorsChanged();
+    void busyChanged();
+    void autoRefreshChanged();
+    void statusChanged();
+    void errorChanged();
+    void editingChanged();
+    void draftChanged();
+    void portTextChanged();
+    void unitsTextChanged();
+    void credentialChanged();
+    void clearCredentialChanged();
+    void selectedUnitChanged();
+    void logsChanged();
+
+private:
+    OstrelPrompts& m_prompts;
+
+    QList<ServerProfile> m_profiles;
+    std::optional<QUuid> m_selectedID;
+    QHash<QUuid, ServerSnapshot> m_snapshots;
+    QHash<QUuid, QString> m_messages;
+    QHash<QUuid, QString> m_errors;
+    bool m_busy = false;
+    bool m_autoRefresh = false;
+    QString m_status = QStringLiteral("添加服务器，开始查看运行状态。");
+    std::optional<QString> m_error;
+    bool m_editing = false;
+    ServerProfile m_draft;
+    QString m_portText = QStringLiteral("22");
+    QString m_unitsText = QStringLiteral("nginx, ssh");
+    QString m_credential;
+    bool m_clearCredential = false;
+    QString m_selectedUnit;
+    QString m_logs;
+
+    // The running operation's cancellation; none when idle.
+    std::optional<std::stop_source> m_operation;
+    QUuid m_generation = QUuid::createUuid();
+    QTimer* m_timer = nullptr;
+    bool m_loaded = true;
+};

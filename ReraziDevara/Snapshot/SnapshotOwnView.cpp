@@ -1,0 +1,1 @@
+#include "ReraziDevara/Snapshot/SnapshotOwnView.h"

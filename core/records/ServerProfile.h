@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <array>
+#include <optional>
+
+// How ssh authenticates. The raw value is the picker's title and the text stored
+// in servers.json.
+enum class Auth { key, password };
+
+inline constexpr std::array<Auth, 2> allAuths{Auth::key, Auth::password};
+
+QString rawValue(Auth auth);
+// Exact, case-sensitive match of the two raw values; anything else gives none.
+std::optional<Auth> authFromRaw(const QString& raw);
+
+// The canonical text of a UUID: 36 characters, upper-case, groups 8-4-4-4-12.
+QString uuidText(const QUuid& id);
+
+// One saved server connection. A plain value.
+struct ServerProfile {
+    QUuid id = QUuid::createUuid();
+    QString name;
+    QString host;
+    qint64 port = 22;
+    QString username = QStringLiteral("root");
+    Auth auth = Auth::key;
+    QString keyPath;
+    QStringList units{QStringLiteral("nginx"), QStringLiteral("ssh")};
+
+    // name when it is not empty, else host.
+    QString title() const;
+
+    // Throws ToolError with the message of the first failing rule. Only touches the
+    // file system for the key-file test.
+    void validate(bool checkKeyFile = true) const;
+
+    static bool validUnit(const QString& unit);
+
+    // True when host, port, username, auth or keyPath differ.
+    bool needsNewIdentity(const ServerProfile& comparedTo) const;
+
+    bool operator==(const ServerProfile&) const = default;
+};

@@ -1,0 +1,1 @@
+#include "core/ssh/OstrelSSH.h"

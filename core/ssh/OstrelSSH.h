@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/records/ServerProfile.h"
+#include "core/runner/ProcessRunner.h"
+#include "core/ssh/OstrelPaths.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stop_token>
+
+// One profile turned into invocations of the system's OpenSSH tools. A plain value.
+// Every operation that runs a program blocks its thread; call it on a pool thread.
+class OstrelSSH {
+public:
+    struct Environment {
+        EnvironmentValues values;
+        std::optional<QString> requestID;
+    };
+
+    struct Scan {
+        QByteArray keys;
+        QString fingerprints;
+    };
+
+    static constexpr double executeTimeout = 35;
+
+    explicit OstrelSSH(ServerProfile profile, QString directory = OstrelPaths::support(),
+                       std::optional<QString> knownHostsOverride = std::nullopt);
+
+    const ServerProfile& profile() const { return m_profile; }
+    const QString& directory() const { return m_directory; }
+    const std::optional<QString>& knownHostsOverride() const { return m_knownHostsOverride; }
+
+    // The override, else directory + "/known_hosts_" + the profile's UUID text.
+    QString knownHosts() const;
+
+    // The argument list for /usr/bin/ssh (without the program path).
+    QStringList arguments(const QString& script) const;
+
+    // Prepares the directory, writes the askpass wrapper and stores a one-shot copy
+    // of the profile's secret. Throws ToolError or SystemError.
+    Environment environment() const;
+
+    // ssh-keyscan, then ssh-keygen -lf. Throws ToolError, SystemError or
+    // CancellationError.
+    Scan scan(std::stop_token stop = {}) const;
+
+    // Replaces knownHosts() with keys (0600). Throws ToolError or SystemError.
+    void trust(const QByteArray& keys) const;
+
+    // Runs script on the server and returns its output text. Throws ToolError,
+    // SystemError or CancellationError. timeout exists for tests only.
+    QString execute(const QString& script, std::stop_token stop = {},
+                    double timeout = executeTimeout) const;
+
+private:
+    ServerProfile m_profile;
+    QString m_directory;
+    std::optional<QString> m_knownHostsOverride;
+};

@@ -1,0 +1,8 @@
+#!/bin/sh
+# Builds the application and starts it. Installs missing Debian packages first.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build --target rerazidevara
+exec ./build/ReraziDevara/App/rerazidevara "$@"

@@ -1,0 +1,8 @@
+#!/bin/sh
+# Builds everything and runs every test. Installs missing Debian packages first.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+ctest --test-dir build --output-on-failure -j"$(nproc)"

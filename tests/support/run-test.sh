@@ -1,0 +1,37 @@
+#!/bin/sh
+# Runs one test binary with HOME and the XDG directories in a fresh temporary
+# directory that is removed afterwards.
+#   run-test.sh --isolated <test> [args...]
+#   run-test.sh --keyring  <test> [args...]   also a private D-Bus session with an
+#                                              unlocked throwaway gnome-keyring
+set -eu
+mode=$1
+shift
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/rerazidevara-test.XXXXXX")
+trap 'rm -rf "$root"' EXIT INT TERM
+mkdir -p "$root/home" "$root/data" "$root/config" "$root/cache" "$root/runtime"
+chmod 0700 "$root/runtime"
+export HOME="$root/home"
+export XDG_DATA_HOME="$root/data"
+export XDG_CONFIG_HOME="$root/config"
+export XDG_CACHE_HOME="$root/cache"
+export XDG_RUNTIME_DIR="$root/runtime"
+export TEST_ROOT="$root"
+
+case "$mode" in
+--isolated)
+    # No test may reach the user's own session bus or agent.
+    unset DBUS_SESSION_BUS_ADDRESS SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY
+    "$@"
+    ;;
+--keyring)
+    unset SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY
+    exec_dir=$(dirname "$0")
+    "$exec_dir/keyring-session.sh" "$@"
+    ;;
+*)
+    echo "run-test.sh: unknown mode $mode" >&2
+    exit 2
+    ;;
+esac
