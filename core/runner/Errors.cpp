@@ -1,1 +1,55 @@
 #include "core/runner/Errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+Failure::Failure(QString description)
+    : m_description(std::move(description))
+    , m_utf8(m_description.toStdString())
+{
+}
+
+ToolError::ToolError(QString message)
+    : Failure(std::move(message))
+{
+}
+
+CancellationError::CancellationError()
+    : Failure(QString::fromUtf8(std::strerror(ECANCELED)))
+{
+}
+
+namespace {
+
+QString systemText(int code, const QString& path)
+{
+    const QString text = QString::fromLocal8Bit(std::strerror(code));
+    return path.isEmpty() ? text : path + QStringLiteral(": ") + text;
+}
+
+} // namespace
+
+SystemError::SystemError(int code, const QString& path)
+    : Failure(systemText(code, path))
+    , m_code(code)
+{
+}
+
+QString describe(const std::exception& error)
+{
+    if (const auto* failure = dynamic_cast<const Failure*>(&error))
+        return failure->description();
+    return QString::fromUtf8(error.what());
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& e) {
+        return describe(e);
+    } catch (...) {
+        return QStringLiteral("未知错误。");
+    }
+}
