@@ -1,0 +1,35 @@
+#!/bin/sh
+# The sanitizer pass: builds the core with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs the core tests under them, then gives each
+# libFuzzer target a short bounded run from its seed corpus.
+#   FUZZ_SECONDS  seconds per fuzz target (default 20)
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+
+seconds=${FUZZ_SECONDS:-20}
+build=build-sanitize
+tests="runner_test records_test metrics_test paths_test"
+fuzzers="parse_fuzz profiles_fuzz validate_fuzz"
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DRERAZIDEVARA_SANITIZE=ON -DRERAZIDEVARA_FUZZ=ON
+# shellcheck disable=SC2086
+cmake --build "$build" --target $tests $fuzzers
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+regex=$(echo "$tests" | sed 's/ /|/g')
+ctest --test-dir "$build" -R "^($regex)\$" --output-on-failure -j"$(nproc)"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+for fuzzer in $fuzzers; do
+    name=${fuzzer%_fuzz}
+    mkdir -p "$work/$name"
+    cp fuzz/corpus/"$name"/* "$work/$name"/
+    echo "== $fuzzer for ${seconds}s"
+    "$build/fuzz/$fuzzer" -max_total_time="$seconds" -max_len=65536 -print_final_stats=0 \
+        "$work/$name" 2>"$work/$name.log" || { tail -n 60 "$work/$name.log"; exit 1; }
+    tail -n 1 "$work/$name.log"
+done
