@@ -6,8 +6,7 @@
 
 // A servers.json of any content either decodes or fails with a ToolError; whatever
 // decodes validates without crashing and survives a write and a second read.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QList<ServerProfile> profiles;
     try {

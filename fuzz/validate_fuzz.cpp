@@ -3,14 +3,12 @@
 #include "core/runner/Errors.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-bool asciiOnly(const QString& text, const char* alphabet)
-{
+bool asciiOnly(const QString& text, const char* alphabet) {
     const QByteArray allowed(alphabet);
     for (const QChar c : text) {
         if (c.unicode() > 0x7f || !allowed.contains(static_cast<char>(c.unicode())))
@@ -23,8 +21,7 @@ bool asciiOnly(const QString& text, const char* alphabet)
 
 // Splits the input into fields; whatever validate accepts must be safe to place on
 // an ssh command line: nothing outside the alphabets and no leading "-".
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString text =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QStringList parts = text.split(QLatin1Char('\x1f'));
@@ -44,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const char* host = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:_";
     const char* user = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-";
-    if (!asciiOnly(profile.host, host) || !asciiOnly(profile.username, user)
-        || profile.host.startsWith(QLatin1Char('-')) || profile.username.startsWith(QLatin1Char('-'))
-        || profile.port < 1 || profile.port > 65535 || profile.units.size() > 12)
+    if (!asciiOnly(profile.host, host) || !asciiOnly(profile.username, user) ||
+        profile.host.startsWith(QLatin1Char('-')) ||
+        profile.username.startsWith(QLatin1Char('-')) || profile.port < 1 || profile.port > 65535 ||
+        profile.units.size() > 12)
         std::abort();
     for (const QString& unit : profile.units) {
         if (!ServerProfile::validUnit(unit))
