@@ -1,1 +1,145 @@
 #include "core/runner/ProcessRunner.h"
+
+#include "core/runner/ChildProcess.h"
+#include "core/runner/Errors.h"
+#include "core/runner/TimedQueue.h"
+#include "core/runner/UniqueFd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Pipe {
+    UniqueFd readEnd;
+    UniqueFd writeEnd;
+};
+
+Pipe makePipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw SystemError(errno);
+    return {UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
+TimedQueue::Clock::duration delayOf(double seconds) {
+    // Also keeps NaN and absurd values out of the conversion, where they would be
+    // undefined behaviour.
+    constexpr double longest = 365.0 * 24 * 60 * 60;
+    const double bounded = seconds > 0 ? std::min(seconds, longest) : 0;
+    return std::chrono::duration_cast<TimedQueue::Clock::duration>(
+        std::chrono::duration<double>(bounded));
+}
+
+// Cancels a scheduled item when the scope ends.
+class ScheduledItem {
+public:
+    explicit ScheduledItem(TimedQueue::Ticket ticket)
+        : m_ticket(ticket) {}
+    ~ScheduledItem() { TimedQueue::shared().cancel(m_ticket); }
+    ScheduledItem(const ScheduledItem&) = delete;
+    ScheduledItem& operator=(const ScheduledItem&) = delete;
+
+private:
+    const TimedQueue::Ticket m_ticket;
+};
+
+struct ReadResult {
+    QByteArray data;
+    bool overflowed = false;
+};
+
+// Reads until end-of-file, or until a chunk would take the data past limit; that
+// chunk is dropped whole.
+ReadResult readAll(int fd, qsizetype limit) {
+    ReadResult result;
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        // A read error ends the output like end-of-file does.
+        if (count <= 0)
+            return result;
+        if (result.data.size() + count > limit) {
+            result.overflowed = true;
+            return result;
+        }
+        result.data.append(chunk.data(), count);
+    }
+}
+
+} // namespace
+
+ProcessRunner::~ProcessRunner() = default;
+
+CommandOutput ProcessRunner::execute(const QString& executable, const QStringList& arguments,
+                                     const EnvironmentValues& environment, double timeout,
+                                     std::stop_token stop) {
+    const auto runner = std::make_shared<ProcessRunner>();
+    // Runs at once when stop was already requested, so run refuses to launch.
+    const std::stop_callback onStop(stop, [runner] { runner->cancel(false); });
+    return runner->run(executable, arguments, environment, timeout);
+}
+
+CommandOutput ProcessRunner::run(const QString& executable, const QStringList& arguments,
+                                 const EnvironmentValues& environment, double timeout) {
+    const ChildProcess::Command command = ChildProcess::prepare(executable, arguments, environment);
+    Pipe pipe = makePipe();
+
+    std::shared_ptr<ChildProcess> child;
+    {
+        // One section with the cancel check: a concurrent cancel either finds the
+        // child stored or has marked the runner before the launch.
+        const std::lock_guard guard(m_lock);
+        if (m_cancelled)
+            throw CancellationError();
+        child = ChildProcess::spawn(command, pipe.writeEnd.get());
+        m_process = child;
+    }
+    // End-of-file arrives once the child and whatever inherited the pipe have closed it.
+    pipe.writeEnd.reset();
+
+    const ScheduledItem timeoutItem(
+        TimedQueue::shared().schedule(delayOf(timeout), [runner = weak_from_this()] {
+            if (const auto alive = runner.lock())
+                alive->cancel(true);
+        }));
+
+    ReadResult read = readAll(pipe.readEnd.get(), outputLimit);
+    if (read.overflowed)
+        cancel(false);
+    CommandOutput output;
+    output.data = std::move(read.data);
+    output.status = child->wait();
+    {
+        const std::lock_guard guard(m_lock);
+        m_process.reset();
+        output.cancelled = m_cancelled;
+        output.timedOut = m_timedOut;
+    }
+    return output;
+}
+
+void ProcessRunner::cancel(bool timeout) {
+    std::shared_ptr<ChildProcess> child;
+    {
+        const std::lock_guard guard(m_lock);
+        m_cancelled = true;
+        m_timedOut = m_timedOut || timeout;
+        child = m_process;
+    }
+    // The group is signalled even when the child itself has exited but is not reaped
+    // yet: a grandchild holding the pipe would otherwise keep the run waiting.
+    if (!child || !child->signalGroup(SIGTERM))
+        return;
+    TimedQueue::shared().schedule(delayOf(killDelaySeconds), [weakChild = std::weak_ptr(child)] {
+        if (const auto alive = weakChild.lock())
+            alive->signalGroup(SIGKILL);
+    });
+}

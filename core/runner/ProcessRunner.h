@@ -5,7 +5,6 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <mutex>
 #include <stop_token>
