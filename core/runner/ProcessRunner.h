@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
 #include <memory>
 #include <mutex>
 #include <stop_token>
