@@ -4,15 +4,17 @@
 #include "core/records/ServerProfile.h"
 #include "core/records/ServerSnapshot.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
-
 #include <optional>
 #include <stop_token>
+#include <utility>
 
 // The one observable object behind the window. Lives on the main thread; every
 // field is read and written there, and each change is announced by its signal.
@@ -93,7 +95,63 @@ Q_SIGNALS:
     void selectedUnitChanged();
     void logsChanged();
 
+private Q_SLOTS:
+    // One tick of the 30-second auto-refresh timer. Private; tests reach it by name
+    // through QMetaObject::invokeMethod.
+    void timerTick();
+
 private:
+    // What one refresh cycle carries for its whole life.
+    struct Cycle {
+        QList<ServerProfile> profiles;
+        QUuid token;
+        std::stop_token stop;
+        bool allowTrust = false;
+        bool recheck = false;
+    };
+
+    // What one journal read carries for its whole life.
+    struct LogRead {
+        ServerProfile profile;
+        QString unit;
+        QUuid token;
+        std::stop_token stop;
+    };
+
+    void showPreview();
+    void load();
+    void startAutoRefresh();
+    void persist(const QList<ServerProfile>& profiles) const;
+
+    void refresh(const QList<ServerProfile>& profiles, bool allowTrust, bool recheck);
+    // Starts a new operation: a fresh token in generation and a stop source in
+    // operation. Returns the token and the stop token the task carries.
+    std::pair<QUuid, std::stop_token> beginOperation();
+    void finishOperation(const QUuid& token);
+    static QCoro::Task<> runCycle(QPointer<OstrelModel> model, Cycle cycle);
+    static QCoro::Task<> visitProfiles(QPointer<OstrelModel> model, Cycle cycle);
+    // False when the cycle must end; the profile's outcome is recorded otherwise.
+    static QCoro::Task<bool> visitProfile(QPointer<OstrelModel> model, Cycle cycle,
+                                          ServerProfile profile);
+    static QCoro::Task<> runLogRead(QPointer<OstrelModel> model, LogRead read);
+    bool confirmFingerprints(const ServerProfile& profile, const QString& fingerprints,
+                             bool recheck);
+    bool stillCurrent(const QUuid& token) const { return m_generation == token; }
+
+    // saveDraft's steps; the first failure is thrown and ends up in error.
+    void saveDraftSteps();
+
+    void setProfiles(const QList<ServerProfile>& profiles);
+    void setBusy(bool busy);
+    void setStatus(const QString& status);
+    void setMessage(const QUuid& id, const QString& message);
+    void setProfileError(const QUuid& id, const QString& error);
+    void removeProfileError(const QUuid& id);
+    void setSnapshotFor(const QUuid& id, const ServerSnapshot& snapshot);
+    void removeSnapshot(const QUuid& id);
+    // Drops what the maps hold for id: snapshot, error and message, in this order.
+    void forgetProfile(const QUuid& id);
+
     OstrelPrompts& m_prompts;
 
     QList<ServerProfile> m_profiles;

@@ -1,0 +1,153 @@
+#include "ReraziDevara/Model/EditorParsing.h"
+#include "ReraziDevara/Model/OstrelModel.h"
+#include "ReraziDevara/Model/ProfileFile.h"
+#include "core/credentials/OstrelSecrets.h"
+#include "core/runner/Errors.h"
+#include "core/ssh/OstrelSSH.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+// Best effort: a secret that cannot be deleted here leaves no trace for the user.
+void forgetSecret(const QUuid& id) {
+    try {
+        OstrelSecrets::save(QString(), uuidText(id));
+    } catch (const std::exception&) {
+    }
+}
+
+void forgetKnownHosts(const ServerProfile& profile) {
+    QFile::remove(OstrelSSH(profile).knownHosts());
+}
+
+} // namespace
+
+void OstrelModel::beginEdit(const std::optional<ServerProfile>& profile) {
+    setDraft(profile.value_or(ServerProfile{}));
+    setPortText(QString::number(m_draft.port));
+    setUnitsText(m_draft.units.join(QStringLiteral(", ")));
+    setCredential(QString());
+    setClearCredential(false);
+    setEditing(true);
+}
+
+void OstrelModel::pickKey() {
+    const auto chosen = m_prompts.chooseFile(
+        {QDir::homePath() + QStringLiteral("/.ssh"), QStringLiteral("选择私钥")});
+    if (!chosen || chosen->isEmpty())
+        return;
+    ServerProfile draft = m_draft;
+    draft.keyPath = QFileInfo(*chosen).absoluteFilePath();
+    setDraft(draft);
+}
+
+void OstrelModel::saveDraft() {
+    try {
+        saveDraftSteps();
+    } catch (const std::exception& failure) {
+        setError(describe(failure));
+    }
+}
+
+void OstrelModel::saveDraftSteps() {
+    if (!m_loaded)
+        throw ToolError(QStringLiteral("旧配置未能载入，不会覆盖原文件。"));
+    const auto port = EditorParsing::port(m_portText);
+    if (!port)
+        throw ToolError(QStringLiteral("端口必须为数字。"));
+
+    ServerProfile working = m_draft;
+    working.port = *port;
+    working.host = EditorParsing::trimmedLine(working.host);
+    working.username = EditorParsing::trimmedLine(working.username);
+    working.units = EditorParsing::units(m_unitsText);
+    working.validate(true);
+
+    const auto hasID = [](const QUuid& id) {
+        return [id](const ServerProfile& profile) { return profile.id == id; };
+    };
+    if (m_profiles.size() >= ProfileFile::profileLimit &&
+        std::none_of(m_profiles.cbegin(), m_profiles.cend(), hasID(working.id)))
+        throw ToolError(QStringLiteral("最多保存100台服务器。"));
+
+    const auto oldEntry = std::find_if(m_profiles.cbegin(), m_profiles.cend(), hasID(m_draft.id));
+    const std::optional<ServerProfile> old =
+        oldEntry == m_profiles.cend() ? std::nullopt : std::make_optional(*oldEntry);
+    // Secret and host keys belong to the connection identity, so a new identity starts
+    // with neither.
+    const bool identityChanged = old && working.needsNewIdentity(*old);
+    if (identityChanged)
+        working.id = QUuid::createUuid();
+
+    QList<ServerProfile> updated = m_profiles;
+    const auto slot = std::find_if(updated.begin(), updated.end(), hasID(m_draft.id));
+    if (slot == updated.end())
+        updated.append(working);
+    else
+        *slot = working;
+
+    if (!m_credential.isEmpty() || m_clearCredential)
+        OstrelSecrets::save(m_clearCredential ? QString() : m_credential, uuidText(working.id));
+
+    try {
+        persist(updated);
+    } catch (const std::exception&) {
+        if (!old || identityChanged)
+            forgetSecret(working.id);
+        throw;
+    }
+
+    if (old && identityChanged) {
+        forgetSecret(old->id);
+        forgetKnownHosts(*old);
+        forgetProfile(old->id);
+    }
+    if (!old || *old != working)
+        removeSnapshot(working.id);
+
+    setProfiles(updated);
+    setSelectedID(working.id);
+    setSelectedUnit(working.units.isEmpty() ? QString() : working.units.first());
+    setLogs(QString());
+    removeProfileError(working.id);
+    setMessage(working.id, QStringLiteral("尚未连接"));
+    setCredential(QString());
+    setEditing(false);
+}
+
+void OstrelModel::removeSelected() {
+    const auto profile = selected();
+    if (!profile)
+        return;
+    const OstrelPrompts::Alert alert{
+        QStringLiteral("移除 ") + profile->title() + QStringLiteral("？"),
+        QStringLiteral("只删除本机连接、凭据和主机指纹，不修改服务器。"),
+        {QStringLiteral("取消"), QStringLiteral("移除")}};
+    if (m_prompts.alert(alert) != 1)
+        return;
+    cancel();
+
+    QList<ServerProfile> remaining = m_profiles;
+    remaining.removeIf([&](const ServerProfile& p) { return p.id == profile->id; });
+    try {
+        persist(remaining);
+    } catch (const std::exception& failure) {
+        setError(describe(failure));
+        return;
+    }
+
+    setProfiles(remaining);
+    forgetProfile(profile->id);
+    setSelectedID(remaining.isEmpty() ? std::nullopt : std::make_optional(remaining.first().id));
+    setLogs(QString());
+    forgetKnownHosts(*profile);
+    try {
+        OstrelSecrets::save(QString(), uuidText(profile->id));
+    } catch (const std::exception& failure) {
+        setError(describe(failure));
+    }
+}

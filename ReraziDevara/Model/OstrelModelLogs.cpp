@@ -1,0 +1,52 @@
+#include "ReraziDevara/Model/FileEntry.h"
+#include "ReraziDevara/Model/OstrelModel.h"
+#include "ReraziDevara/Model/PoolTask.h"
+#include "core/metrics/MetricScript.h"
+#include "core/runner/Errors.h"
+#include "core/ssh/OstrelSSH.h"
+
+void OstrelModel::readLogs() {
+    if (m_busy)
+        return;
+    const auto profile = selected();
+    if (!profile || m_selectedUnit.isEmpty() || !profile->units.contains(m_selectedUnit))
+        return;
+    // Reading never scans: a host whose key was never confirmed is not contacted.
+    if (!fileEntryExists(OstrelSSH(*profile).knownHosts())) {
+        setError(QStringLiteral("请先连接并核验服务器指纹。"));
+        return;
+    }
+    const auto [token, stop] = beginOperation();
+    setBusy(true);
+    setLogs(QStringLiteral("正在读取最近100行日志…"));
+    runLogRead(this, LogRead{*profile, m_selectedUnit, token, stop});
+}
+
+QCoro::Task<> OstrelModel::runLogRead(QPointer<OstrelModel> model, LogRead read) {
+    co_await yieldToEventLoop();
+    if (!model)
+        co_return;
+    const OstrelSSH ssh(read.profile);
+
+    std::optional<QString> failure;
+    try {
+        const QString script = MetricScript::logs(read.unit);
+        const QString text =
+            co_await onPool([ssh, script, stop = read.stop] { return ssh.execute(script, stop); });
+        if (!model)
+            co_return;
+        // Lines of a server or unit that is no longer selected are not shown.
+        if (model->stillCurrent(read.token) && model->m_selectedID == read.profile.id &&
+            model->m_selectedUnit == read.unit)
+            model->setLogs(text.isEmpty()
+                               ? QStringLiteral("没有可读取的日志。账户权限可能限制日志范围。")
+                               : text);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!model)
+        co_return;
+    if (failure && model->stillCurrent(read.token))
+        model->setLogs(*failure);
+    model->finishOperation(read.token);
+}

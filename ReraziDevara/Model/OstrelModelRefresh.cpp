@@ -1,0 +1,154 @@
+#include "ReraziDevara/Model/ClockText.h"
+#include "ReraziDevara/Model/FileEntry.h"
+#include "ReraziDevara/Model/OstrelModel.h"
+#include "ReraziDevara/Model/PoolTask.h"
+#include "core/metrics/MetricScript.h"
+#include "core/runner/Errors.h"
+#include "core/ssh/OstrelSSH.h"
+
+void OstrelModel::refreshAll() {
+    refresh(m_profiles, false, false);
+}
+
+void OstrelModel::refreshSelected(bool recheck) {
+    if (const auto profile = selected())
+        refresh({*profile}, true, recheck);
+}
+
+void OstrelModel::refresh(const QList<ServerProfile>& profiles, bool allowTrust, bool recheck) {
+    if (m_busy || profiles.isEmpty())
+        return;
+    setBusy(true);
+    const auto [token, stop] = beginOperation();
+    runCycle(this, Cycle{profiles, token, stop, allowTrust, recheck});
+}
+
+void OstrelModel::cancel() {
+    m_generation = QUuid::createUuid();
+    if (m_operation) {
+        // Ends a running ssh, ssh-keyscan or ssh-keygen child through its runner.
+        m_operation->request_stop();
+        m_operation.reset();
+    }
+    setBusy(false);
+    setStatus(QStringLiteral("当前任务已取消"));
+}
+
+void OstrelModel::timerTick() {
+    QTimer::singleShot(0, this, [this] {
+        if (m_autoRefresh && !m_busy)
+            refresh(m_profiles, false, false);
+    });
+}
+
+std::pair<QUuid, std::stop_token> OstrelModel::beginOperation() {
+    m_generation = QUuid::createUuid();
+    m_operation.emplace();
+    return {m_generation, m_operation->get_token()};
+}
+
+void OstrelModel::finishOperation(const QUuid& token) {
+    // A stale token means cancel or a newer operation already owns these fields.
+    if (!stillCurrent(token))
+        return;
+    setBusy(false);
+    m_operation.reset();
+}
+
+QCoro::Task<> OstrelModel::runCycle(QPointer<OstrelModel> model, Cycle cycle) {
+    co_await yieldToEventLoop();
+    if (!model)
+        co_return;
+    co_await visitProfiles(model, cycle);
+    if (model)
+        model->finishOperation(cycle.token);
+}
+
+QCoro::Task<> OstrelModel::visitProfiles(QPointer<OstrelModel> model, Cycle cycle) {
+    for (const ServerProfile& profile : cycle.profiles) {
+        if (!model || cycle.stop.stop_requested() || !model->stillCurrent(cycle.token))
+            co_return;
+        if (!co_await visitProfile(model, cycle, profile))
+            co_return;
+    }
+    if (model && model->stillCurrent(cycle.token))
+        model->setStatus(QStringLiteral("本轮刷新完成 · ") +
+                         standardTimeText(QTime::currentTime()));
+}
+
+QCoro::Task<bool> OstrelModel::visitProfile(QPointer<OstrelModel> model, Cycle cycle,
+                                            ServerProfile profile) {
+    const QUuid id = profile.id;
+    model->setMessage(id, QStringLiteral("正在采集…"));
+    model->setStatus(QStringLiteral("正在读取 ") + profile.title());
+    const OstrelSSH ssh(profile);
+
+    // Only the failure path leaves the try block without co_return.
+    QString failure;
+    try {
+        if (cycle.recheck || !fileEntryExists(ssh.knownHosts())) {
+            if (!cycle.allowTrust) {
+                model->setMessage(id, QStringLiteral("请先单独连接并核验指纹"));
+                co_return true;
+            }
+            const OstrelSSH::Scan scan =
+                co_await onPool([ssh, stop = cycle.stop] { return ssh.scan(stop); });
+            if (!model)
+                co_return false;
+            if (cycle.stop.stop_requested())
+                throw CancellationError();
+            if (!model->stillCurrent(cycle.token))
+                co_return false;
+            const bool confirmed =
+                model->confirmFingerprints(profile, scan.fingerprints, cycle.recheck);
+            if (!model)
+                co_return false;
+            if (!confirmed) {
+                model->setMessage(id, QStringLiteral("未信任，未连接"));
+                co_return true;
+            }
+            ssh.trust(scan.keys);
+        }
+
+        const QString script = MetricScript::build(profile.units);
+        const QString text =
+            co_await onPool([ssh, script, stop = cycle.stop] { return ssh.execute(script, stop); });
+        if (!model)
+            co_return false;
+        if (cycle.stop.stop_requested())
+            throw CancellationError();
+        // An edit or removal while ssh ran makes the sample belong to a profile that no
+        // longer exists in this form.
+        if (!model->stillCurrent(cycle.token) || !model->m_profiles.contains(profile))
+            co_return false;
+
+        const ServerSnapshot snapshot = MetricScript::parse(text);
+        model->setSnapshotFor(id, snapshot);
+        model->removeProfileError(id);
+        model->setMessage(id, QStringLiteral("已更新"));
+        co_return true;
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+
+    if (!model || cycle.stop.stop_requested() || !model->stillCurrent(cycle.token))
+        co_return false;
+    model->setMessage(id, QStringLiteral("读取失败"));
+    model->setProfileError(id, failure);
+    co_return true;
+}
+
+bool OstrelModel::confirmFingerprints(const ServerProfile& profile, const QString& fingerprints,
+                                      bool recheck) {
+    QString informative = profile.username + u'@' + profile.host + u':' +
+                          QString::number(profile.port) + QStringLiteral("\n\n") + fingerprints +
+                          QStringLiteral("\n请通过服务器控制台等可信渠道核对 SHA256 指纹。");
+    if (recheck)
+        informative += QStringLiteral("\n只有确认服务器重装或密钥轮换后才替换原记录。");
+    const OstrelPrompts::Alert alert{
+        recheck ? QStringLiteral("重新核验服务器指纹") : QStringLiteral("首次连接：核验服务器指纹"),
+        informative,
+        {QStringLiteral("取消"),
+         recheck ? QStringLiteral("确认并替换") : QStringLiteral("确认并信任")}};
+    return m_prompts.alert(alert) == 1;
+}
