@@ -1,1 +1,69 @@
 #include "core/credentials/Askpass.h"
+
+#include "core/credentials/OstrelSecrets.h"
+#include "core/runner/Errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// ssh shows whatever its askpass program writes to standard error, and GLib and
+// libsecret may warn there; pointing descriptor 2 at the null device silences every
+// writer at once. Done first, while this process is still single-threaded.
+void silenceStandardError() {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) {
+        close(STDERR_FILENO);
+        return;
+    }
+    dup2(null, STDERR_FILENO);
+    if (null != STDERR_FILENO)
+        close(null);
+}
+
+bool writeAll(int descriptor, const QByteArray& bytes) {
+    const char* next = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = write(descriptor, next, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        next += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+int answerAskpass() {
+    silenceStandardError();
+    // ssh closing its end early must end in status 1, not in death by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const char* request = std::getenv("RERAZIDEVARA_ASKPASS_REQUEST");
+    if (request == nullptr)
+        return 1;
+    const QString id = QString::fromUtf8(request);
+    if (!OstrelSecrets::validRequestID(id))
+        return 1;
+    const std::optional<QString> secret = OstrelSecrets::read(id);
+    if (!secret)
+        return 1;
+    // Consumed before it is answered: a second prompt of the same ssh run finds nothing.
+    try {
+        OstrelSecrets::save(QString(), id);
+    } catch (const ToolError&) {
+        return 1;
+    }
+    return writeAll(STDOUT_FILENO, secret->toUtf8() + '\n') ? 0 : 1;
+}

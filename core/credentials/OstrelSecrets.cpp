@@ -1,1 +1,113 @@
 #include "core/credentials/OstrelSecrets.h"
+
+#include "core/credentials/SecretConversation.h"
+#include "core/credentials/StoreFailure.h"
+#include "core/runner/Errors.h"
+
+#include <QStringDecoder>
+#include <chrono>
+
+namespace {
+
+// A conversation with the store takes milliseconds; this much is left for a Secret
+// Service that has to be started first. Past it, something is waiting for a user
+// who cannot answer (an unlock prompt without a display) and the call fails.
+constexpr std::chrono::milliseconds timeLimit{5000};
+
+constexpr QLatin1StringView requestPrefix("askpass-");
+
+bool isHexDigit(QChar character) {
+    const char16_t c = character.unicode();
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool isCanonicalUuid(QStringView text) {
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? text[i] != u'-' : !isHexDigit(text[i]))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> decodeUtf8(const char* bytes, gsize length) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(length)));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// One-shot copies live in the in-memory session collection so that they never
+// reach the disk; profile credentials belong in the user's default collection.
+const char* collectionFor(const QString& account) {
+    return OstrelSecrets::validRequestID(account) ? SECRET_COLLECTION_SESSION
+                                                  : SECRET_COLLECTION_DEFAULT;
+}
+
+void store(const QString& secret, const QString& id) {
+    SecretConversation conversation(OstrelSecrets::service(), id, timeLimit);
+    const QByteArray data = secret.toUtf8();
+    // Update first: an existing item keeps its identity and only its data changes.
+    const GObjectListPtr existing = conversation.items(SECRET_SEARCH_NONE);
+    if (existing)
+        conversation.replaceData(SECRET_ITEM(existing->data), data);
+    else
+        conversation.create(collectionFor(id), data);
+}
+
+void removeAll(const QString& id) {
+    SecretConversation conversation(OstrelSecrets::service(), id, timeLimit);
+    const GObjectListPtr existing = conversation.items(SECRET_SEARCH_ALL);
+    for (GList* item = existing.get(); item != nullptr; item = item->next)
+        conversation.remove(SECRET_ITEM(item->data));
+}
+
+} // namespace
+
+namespace OstrelSecrets {
+
+QString service() {
+    return QStringLiteral("org.rerazidevara.ReraziDevara.credentials");
+}
+
+bool validRequestID(const QString& id) {
+    return id.startsWith(requestPrefix) &&
+           isCanonicalUuid(QStringView(id).sliced(requestPrefix.size()));
+}
+
+std::optional<QString> read(const QString& account) {
+    try {
+        SecretConversation conversation(service(), account, timeLimit);
+        // Without SECRET_SEARCH_UNLOCK a locked item comes back without its secret
+        // rather than raising an unlock prompt.
+        const GObjectListPtr found = conversation.items(SECRET_SEARCH_LOAD_SECRETS);
+        if (!found)
+            return std::nullopt;
+        const SecretValuePtr value(secret_item_get_secret(SECRET_ITEM(found->data)));
+        if (!value)
+            return std::nullopt;
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value.get(), &length);
+        return decodeUtf8(bytes, length);
+    } catch (const StoreFailure&) {
+        return std::nullopt;
+    }
+}
+
+void save(const QString& secret, const QString& id) {
+    try {
+        if (secret.isEmpty())
+            removeAll(id);
+        else
+            store(secret, id);
+    } catch (const StoreFailure& failure) {
+        const QString message = secret.isEmpty() ? QStringLiteral("无法移除钥匙串凭据：")
+                                                 : QStringLiteral("无法保存钥匙串凭据：");
+        throw ToolError(message + QString::number(failure.code()));
+    }
+}
+
+} // namespace OstrelSecrets

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 // The application's whole interface to the desktop's Secret Service. Items are kept

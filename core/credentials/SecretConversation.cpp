@@ -1,0 +1,80 @@
+#include "core/credentials/SecretConversation.h"
+
+#include "core/credentials/SessionBus.h"
+#include "core/credentials/StoreFailure.h"
+
+#include <gio/gio.h>
+
+namespace {
+
+// Throws when the *_finish call before it set an error.
+void check(GError* raw) {
+    const GErrorPtr error(raw);
+    if (error)
+        throw StoreFailure(error->code);
+}
+
+SecretValuePtr secretValue(const QByteArray& data) {
+    return SecretValuePtr(secret_value_new(data.constData(), data.size(), "text/plain"));
+}
+
+} // namespace
+
+SecretConversation::SecretConversation(const QString& service, const QString& account,
+                                       std::chrono::milliseconds limit)
+    : m_label(service)
+    , m_query(service, account)
+    , m_loop(limit) {
+    if (!SessionBus::reachableWithoutLaunching())
+        throw StoreFailure(G_IO_ERROR_NOT_FOUND);
+    const auto result = m_loop.run([this](GAsyncReadyCallback callback, gpointer userData) {
+        secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
+                            m_loop.cancellable(), callback, userData);
+    });
+    GError* error = nullptr;
+    m_service.reset(secret_service_open_finish(result.get(), &error));
+    check(error);
+}
+
+GObjectListPtr SecretConversation::items(SecretSearchFlags flags) {
+    const auto result = m_loop.run([this, flags](GAsyncReadyCallback callback, gpointer userData) {
+        secret_service_search(m_service.get(), CredentialQuery::schema(), m_query.attributes(),
+                              flags, m_loop.cancellable(), callback, userData);
+    });
+    GError* error = nullptr;
+    GObjectListPtr found(secret_service_search_finish(m_service.get(), result.get(), &error));
+    check(error);
+    return found;
+}
+
+void SecretConversation::replaceData(SecretItem* item, const QByteArray& data) {
+    const SecretValuePtr value = secretValue(data);
+    const auto result = m_loop.run([&](GAsyncReadyCallback callback, gpointer userData) {
+        secret_item_set_secret(item, value.get(), m_loop.cancellable(), callback, userData);
+    });
+    GError* error = nullptr;
+    secret_item_set_secret_finish(item, result.get(), &error);
+    check(error);
+}
+
+void SecretConversation::create(const char* collection, const QByteArray& data) {
+    const SecretValuePtr value = secretValue(data);
+    const QByteArray label = m_label.toUtf8();
+    const auto result = m_loop.run([&](GAsyncReadyCallback callback, gpointer userData) {
+        secret_service_store(m_service.get(), CredentialQuery::schema(), m_query.attributes(),
+                             collection, label.constData(), value.get(), m_loop.cancellable(),
+                             callback, userData);
+    });
+    GError* error = nullptr;
+    secret_service_store_finish(m_service.get(), result.get(), &error);
+    check(error);
+}
+
+void SecretConversation::remove(SecretItem* item) {
+    const auto result = m_loop.run([&](GAsyncReadyCallback callback, gpointer userData) {
+        secret_item_delete(item, m_loop.cancellable(), callback, userData);
+    });
+    GError* error = nullptr;
+    secret_item_delete_finish(item, result.get(), &error);
+    check(error);
+}

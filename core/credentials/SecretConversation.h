@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/credentials/CredentialQuery.h"
+#include "core/credentials/DeadlineLoop.h"
+#include "core/credentials/GLibHandles.h"
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+
+// One exchange with the Secret Service about the items of one account, all of it
+// bounded by one deadline. It opens a service proxy of its own instead of
+// libsecret's shared one, so nothing outlives the exchange and no proxy keeps
+// delivering signals to a main context that is gone.
+//
+// Every failing call throws StoreFailure with that call's GError code; a call cut
+// off by the deadline fails as cancelled. Never unlocks anything by itself.
+class SecretConversation {
+public:
+    // Throws StoreFailure when no session bus can be found without launching one
+    // or the service cannot be opened.
+    SecretConversation(const QString& service, const QString& account,
+                       std::chrono::milliseconds limit);
+
+    // The account's items, unlocked ones first: one or, with SECRET_SEARCH_ALL, all
+    // of them; SECRET_SEARCH_LOAD_SECRETS loads the secrets of the unlocked ones.
+    GObjectListPtr items(SecretSearchFlags flags);
+
+    // Replaces the data of an existing item, which keeps its identity.
+    void replaceData(SecretItem* item, const QByteArray& data);
+
+    // Creates the account's item in collection (an alias or an object path).
+    void create(const char* collection, const QByteArray& data);
+
+    void remove(SecretItem* item);
+
+private:
+    QString m_label;
+    CredentialQuery m_query;
+    DeadlineLoop m_loop;
+    GObjectPtr<SecretService> m_service;
+};
