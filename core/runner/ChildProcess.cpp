@@ -8,9 +8,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string_view>
-#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// glibc 2.36's <sys/pidfd.h> lacks the C linkage block its other headers have.
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 namespace {
 
