@@ -1,1 +1,119 @@
 #include "core/ssh/AtomicFile.h"
+
+#include "core/runner/Errors.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Removes the temporary file unless it has been renamed into place.
+class TemporaryName {
+public:
+    explicit TemporaryName(QByteArray path)
+        : m_path(std::move(path)) {}
+    ~TemporaryName() {
+        if (!m_path.isEmpty())
+            ::unlink(m_path.constData());
+    }
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+
+    const QByteArray& path() const { return m_path; }
+    void release() { m_path.clear(); }
+
+private:
+    QByteArray m_path;
+};
+
+QByteArray temporaryPath(const QByteArray& target) {
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray directory = target.left(slash + 1);
+    const QByteArray name = target.mid(slash + 1);
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return directory + '.' + name + '.' + QByteArray::number(random, 16) + ".tmp";
+}
+
+void writeAll(int fd, const QByteArray& data, const QString& path) {
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, static_cast<std::size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SystemError(errno, path);
+        }
+        next += written;
+        left -= written;
+    }
+}
+
+void syncDirectory(const QByteArray& target, const QString& path) {
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray directory = slash < 0    ? QByteArray(".")
+                                 : slash == 0 ? "/"
+                                              : target.left(slash);
+    Descriptor fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw SystemError(errno, QFile::decodeName(directory));
+    // Some file systems cannot sync a directory at all; the rename has happened.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL)
+        throw SystemError(errno, path);
+}
+
+} // namespace
+
+void writeAtomically(const QString& path, const QByteArray& data, mode_t mode) {
+    const QByteArray target = QFile::encodeName(path);
+    if (target.isEmpty() || target.contains('\0'))
+        throw SystemError(ENOENT, path);
+
+    // Created with the final mode, so the content is never readable more widely.
+    int raw = -1;
+    QByteArray candidate;
+    for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
+        candidate = temporaryPath(target);
+        raw = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (raw < 0 && errno != EEXIST)
+            throw SystemError(errno, QFile::decodeName(candidate));
+    }
+    if (raw < 0)
+        throw SystemError(EEXIST, QFile::decodeName(candidate));
+    Descriptor fd(raw);
+    TemporaryName temporary(candidate);
+    const QString temporaryText = QFile::decodeName(candidate);
+
+    writeAll(fd.get(), data, temporaryText);
+    if (::fsync(fd.get()) != 0)
+        throw SystemError(errno, temporaryText);
+    if (::rename(temporary.path().constData(), target.constData()) != 0)
+        throw SystemError(errno, path);
+    temporary.release();
+    syncDirectory(target, path);
+    // fchmod reaches the very file that was renamed, whatever happens to the name.
+    if (::fchmod(fd.get(), mode) != 0)
+        throw SystemError(errno, path);
+}

@@ -1,1 +1,106 @@
 #include "core/ssh/OstrelPaths.h"
+
+#include "core/runner/Errors.h"
+
+#include <QFile>
+#include <cerrno>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr mode_t privateMode = 0700;
+
+QString homeDirectory() {
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty())
+        return QFile::decodeName(home);
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || found == nullptr || found->pw_dir == nullptr)
+            return QStringLiteral("/");
+        return QFile::decodeName(found->pw_dir);
+    }
+}
+
+// One mkdir of the chain. An entry that is already there is left for the next
+// step to judge: mkdir below a regular file fails with ENOTDIR, and the last
+// component is checked to be a directory.
+void makeOne(const QByteArray& path) {
+    if (::mkdir(path.constData(), privateMode) == 0) {
+        // mkdir's mode passes through the umask; the directory must still be 0700.
+        if (::chmod(path.constData(), privateMode) != 0)
+            throw SystemError(errno, QFile::decodeName(path));
+        return;
+    }
+    if (errno != EEXIST)
+        throw SystemError(errno, QFile::decodeName(path));
+}
+
+} // namespace
+
+namespace OstrelPaths {
+
+QString support() {
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString base = dataHome.startsWith('/')
+                             ? QFile::decodeName(dataHome)
+                             : homeDirectory() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/ReraziDevara");
+}
+
+void prepare(const QString& directory) {
+    const QByteArray path = QFile::encodeName(directory);
+    if (path.isEmpty() || path.contains('\0'))
+        throw SystemError(ENOENT, directory);
+
+    qsizetype position = 0;
+    while (position < path.size()) {
+        qsizetype next = path.indexOf('/', position);
+        if (next < 0)
+            next = path.size();
+        if (next > position)
+            makeOne(path.left(next));
+        position = next + 1;
+    }
+
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        throw SystemError(errno, directory);
+    if (!S_ISDIR(info.st_mode))
+        throw SystemError(ENOTDIR, directory);
+    if (::chmod(path.constData(), privateMode) != 0)
+        throw SystemError(errno, directory);
+}
+
+QString quote(const QString& text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString executable() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return {};
+        if (static_cast<std::size_t>(length) < buffer.size())
+            return QFile::decodeName(QByteArray(buffer.data(), length));
+        if (buffer.size() >= (std::size_t{1} << 20))
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace OstrelPaths
