@@ -8,6 +8,9 @@ struct Decoding {
     const char* name;
     QByteArray bytes;
     std::u16string text;
+    friend void PrintTo(const Decoding& decoding, std::ostream* out) {
+        *out << testing::PrintToString(decoding.bytes.toStdString());
+    }
 };
 
 class CommandOutputText : public testing::TestWithParam<Decoding> {};

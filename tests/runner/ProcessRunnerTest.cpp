@@ -33,6 +33,7 @@ struct ScriptRun {
     int status;
     bool cancelled;
     bool timedOut;
+    friend void PrintTo(const ScriptRun& run, std::ostream* out) { *out << run.script; }
 };
 
 class ProcessRunnerRun : public testing::TestWithParam<ScriptRun> {};
@@ -161,6 +162,7 @@ struct LaunchFailure {
     const char* name;
     bool create;
     int code;
+    friend void PrintTo(const LaunchFailure& failure, std::ostream* out) { *out << failure.name; }
 };
 
 class ProcessRunnerLaunch : public testing::TestWithParam<LaunchFailure> {};
