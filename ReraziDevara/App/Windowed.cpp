@@ -1,9 +1,37 @@
+#include "ReraziDevara/App/LaunchOptions.h"
+#include "ReraziDevara/App/OstrelDelegate.h"
 #include "ReraziDevara/App/ReraziDevaraEntry.h"
 
-#include <cstdio>
+#include <QApplication>
+#include <QTimer>
+#include <csignal>
 
-int runWindowed(int, char**)
-{
-    std::fputs("The window is not built yet; only --askpass works.\n", stderr);
-    return 1;
+namespace {
+
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int runWindowed(int argc, char** argv) {
+    // A peer that closes its end of a pipe must give an error, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    const LaunchOptions options = LaunchOptions::parse(argc, argv);
+    // A picture needs no screen, so the snapshot also works on a machine without a
+    // display. No thread runs yet, so changing the environment here is safe.
+    if (options.snapshotPath && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ReraziDevara"));
+    QApplication::setApplicationDisplayName(QStringLiteral("萤岬"));
+    QApplication::setApplicationVersion(QStringLiteral(RERAZIDEVARA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("rerazidevara"));
+
+    OstrelDelegate delegate(options);
+    // Like a launch-finished notification: the work starts once the loop runs.
+    QTimer::singleShot(0, &delegate, &OstrelDelegate::applicationDidFinishLaunching);
+    return QApplication::exec();
 }

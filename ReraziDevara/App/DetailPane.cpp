@@ -1,0 +1,51 @@
+#include "ReraziDevara/App/DetailPane.h"
+
+#include "ReraziDevara/App/DetailFooter.h"
+#include "ReraziDevara/App/DetailHeader.h"
+#include "ReraziDevara/App/EmptyState.h"
+#include "ReraziDevara/App/ErrorBox.h"
+#include "ReraziDevara/App/LogSection.h"
+#include "ReraziDevara/App/SampleSection.h"
+
+#include <QVBoxLayout>
+
+DetailPane::DetailPane(const QColor& accent, QWidget* parent)
+    : QScrollArea(parent)
+    , m_content(new QWidget(this))
+    , m_empty(new EmptyState(accent, m_content))
+    , m_details(new QWidget(m_content))
+    , m_header(new DetailHeader(accent, m_details))
+    , m_errorBox(new ErrorBox(m_details))
+    , m_sample(new SampleSection(accent, m_details))
+    , m_logs(new LogSection(m_details))
+    , m_footer(new DetailFooter(m_details)) {
+    setObjectName(QStringLiteral("detailPane"));
+    setMinimumWidth(650);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_details->setObjectName(QStringLiteral("details"));
+
+    auto* details = new QVBoxLayout(m_details);
+    details->setSpacing(20);
+    details->setContentsMargins(24, 24, 24, 24);
+    details->addWidget(m_header);
+    details->addWidget(m_errorBox);
+    details->addWidget(m_sample);
+    details->addWidget(m_logs);
+    details->addWidget(m_footer);
+    details->addStretch();
+
+    auto* layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_empty);
+    layout->addWidget(m_details);
+    setWidget(m_content);
+    showDetails(false);
+}
+
+void DetailPane::showDetails(bool profileSelected) {
+    m_empty->setVisible(!profileSelected);
+    m_details->setVisible(profileSelected);
+}

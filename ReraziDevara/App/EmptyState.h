@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// The detail pane while no server is selected, inviting the first one.
+class EmptyState : public QWidget {
+    Q_OBJECT
+
+public:
+    EmptyState(const QColor& accent, QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void addClicked();
+};

@@ -1,0 +1,36 @@
+#include "ReraziDevara/App/ErrorBanner.h"
+
+#include "ReraziDevara/App/ViewStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+using ViewStyle::Text;
+
+ErrorBanner::ErrorBanner(QWidget* parent)
+    : QWidget(parent)
+    , m_text(ViewStyle::label(QString(), Text::caption, this)) {
+    setObjectName(QStringLiteral("errorBanner"));
+    m_text->setObjectName(QStringLiteral("errorBannerText"));
+    m_text->setWordWrap(true);
+    ViewStyle::setTextColor(*m_text, ViewStyle::red());
+    ViewStyle::setSelectable(*m_text);
+
+    auto* dismiss = new QPushButton(QStringLiteral("收起"), this);
+    dismiss->setObjectName(QStringLiteral("dismissError"));
+    dismiss->setFont(ViewStyle::font(Text::caption));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(24, 0, 24, 12);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(dismiss);
+
+    connect(dismiss, &QPushButton::clicked, this, &ErrorBanner::dismissClicked);
+    setError(std::nullopt);
+}
+
+void ErrorBanner::setError(const std::optional<QString>& error) {
+    m_text->setText(error.value_or(QString()));
+    setVisible(error.has_value());
+}

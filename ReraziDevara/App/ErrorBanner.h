@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+
+// The window-wide error under the header; present only while there is one.
+class ErrorBanner : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ErrorBanner(QWidget* parent = nullptr);
+
+    void setError(const std::optional<QString>& error);
+
+Q_SIGNALS:
+    void dismissClicked();
+
+private:
+    QLabel* m_text;
+};

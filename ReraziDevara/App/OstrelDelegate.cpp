@@ -1,0 +1,53 @@
+#include "ReraziDevara/App/OstrelDelegate.h"
+
+#include "ReraziDevara/App/MainMenu.h"
+#include "ReraziDevara/App/OstrelView.h"
+#include "ReraziDevara/App/SymbolIcon.h"
+#include "ReraziDevara/App/ViewStyle.h"
+#include "ReraziDevara/Model/OstrelModel.h"
+#include "ReraziDevara/Snapshot/SnapshotOwnView.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <utility>
+
+OstrelDelegate::OstrelDelegate(LaunchOptions options)
+    : m_options(std::move(options)) {
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &OstrelDelegate::applicationWillTerminate);
+}
+
+OstrelDelegate::~OstrelDelegate() = default;
+
+void OstrelDelegate::applicationDidFinishLaunching() {
+    m_model = std::make_unique<OstrelModel>(m_options.preview, m_prompts);
+
+    const QColor accent = ViewStyle::defaultAccent();
+    m_window = std::make_unique<QMainWindow>();
+    m_window->resize(1100, 780);
+    m_window->setWindowTitle(QStringLiteral("萤岬 · 服务器霁栈"));
+    m_window->setWindowIcon(applicationIcon(accent));
+    m_window->setMinimumSize(960, 680);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = m_window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->move(frame.topLeft());
+    }
+    m_window->setCentralWidget(new OstrelView(*m_model, accent, m_window.get()));
+    m_prompts.setWindow(m_window.get());
+
+    if (m_options.snapshotPath) {
+        snapshotOwnView(*m_window, *m_options.snapshotPath);
+        return;
+    }
+    installMainMenu(*m_window);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void OstrelDelegate::applicationWillTerminate() {
+    if (m_model)
+        m_model->cancel();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ReraziDevara/App/LaunchOptions.h"
+#include "ReraziDevara/App/QtPrompts.h"
+
+#include <QObject>
+#include <memory>
+
+class OstrelModel;
+class QMainWindow;
+
+// Owns the process's one model and one window. Lives as long as the event loop.
+class OstrelDelegate : public QObject {
+public:
+    explicit OstrelDelegate(LaunchOptions options);
+    ~OstrelDelegate() override;
+
+    // Creates the model, then the window; then either hands the window to the
+    // snapshot or builds the menu and brings the window to the front.
+    void applicationDidFinishLaunching();
+
+private:
+    // Stops the model's running operation; nothing is saved at exit.
+    void applicationWillTerminate();
+
+    LaunchOptions m_options;
+    QtPrompts m_prompts;
+    std::unique_ptr<OstrelModel> m_model;
+    std::unique_ptr<QMainWindow> m_window;
+};

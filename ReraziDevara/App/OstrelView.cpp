@@ -1,0 +1,192 @@
+#include "ReraziDevara/App/OstrelView.h"
+
+#include "ReraziDevara/App/DetailFooter.h"
+#include "ReraziDevara/App/DetailHeader.h"
+#include "ReraziDevara/App/DetailPane.h"
+#include "ReraziDevara/App/EmptyState.h"
+#include "ReraziDevara/App/ErrorBanner.h"
+#include "ReraziDevara/App/ErrorBox.h"
+#include "ReraziDevara/App/HeaderBar.h"
+#include "ReraziDevara/App/LogSection.h"
+#include "ReraziDevara/App/ProfileEditor.h"
+#include "ReraziDevara/App/SampleSection.h"
+#include "ReraziDevara/App/ServerList.h"
+#include "ReraziDevara/App/StatusBar.h"
+#include "ReraziDevara/Model/OstrelModel.h"
+
+#include <QLabel>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+using ViewStyle::Text;
+
+namespace {
+
+QWidget* makeSidebar(ServerList* list, QWidget* parent) {
+    auto* sidebar = new QWidget(parent);
+    sidebar->setMinimumWidth(230);
+    sidebar->setMaximumWidth(330);
+    auto* note = ViewStyle::label(QStringLiteral("通过系统 SSH 只读采集\n无需安装远程代理"),
+                                  Text::caption, sidebar, true);
+    note->setAlignment(Qt::AlignCenter);
+    note->setContentsMargins(14, 14, 14, 14);
+    auto* layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(list, 1);
+    layout->addWidget(note);
+    return sidebar;
+}
+
+} // namespace
+
+OstrelView::OstrelView(OstrelModel& model, const QColor& accent, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_header(new HeaderBar(accent, this))
+    , m_banner(new ErrorBanner(this))
+    , m_list(new ServerList(accent, this))
+    , m_detail(new DetailPane(accent, this))
+    , m_status(new StatusBar(this))
+    , m_editor(new ProfileEditor(model, accent, this)) {
+    setObjectName(QStringLiteral("ostrelView"));
+    setMinimumSize(960, 680);
+    setAutoFillBackground(true);
+    // The accent tints the whole tree: selections, check marks and progress bars.
+    QPalette colors = palette();
+    colors.setColor(QPalette::Highlight, accent);
+    setPalette(colors);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    split->addWidget(makeSidebar(m_list, split));
+    split->addWidget(m_detail);
+    split->setStretchFactor(1, 1);
+    split->setSizes({260, 840});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(m_banner);
+    layout->addWidget(ViewStyle::divider(this));
+    layout->addWidget(split, 1);
+    layout->addWidget(ViewStyle::divider(this));
+    layout->addWidget(m_status);
+
+    connectActions();
+    connectModel();
+    m_header->setAutoRefresh(m_model.autoRefresh());
+    m_banner->setError(m_model.error());
+    m_status->setStatus(m_model.status());
+    showList();
+    showDetails();
+    showBusy();
+}
+
+void OstrelView::connectActions() {
+    OstrelModel* model = &m_model;
+    connect(m_header, &HeaderBar::autoRefreshToggled, model, &OstrelModel::setAutoRefresh);
+    connect(m_header, &HeaderBar::cancelClicked, model, &OstrelModel::cancel);
+    connect(m_header, &HeaderBar::refreshAllClicked, model, &OstrelModel::refreshAll);
+    connect(m_header, &HeaderBar::addClicked, model, [model] { model->beginEdit(); });
+    connect(m_banner, &ErrorBanner::dismissClicked, model,
+            [model] { model->setError(std::nullopt); });
+    connect(m_list, &ServerList::selectedIDChosen, model, &OstrelModel::setSelectedID);
+    connect(m_detail->emptyState(), &EmptyState::addClicked, model,
+            [model] { model->beginEdit(); });
+    connect(m_detail->header(), &DetailHeader::editClicked, model, [model] {
+        if (const auto selected = model->selected())
+            model->beginEdit(*selected);
+    });
+    connect(m_detail->header(), &DetailHeader::refreshClicked, model,
+            [model] { model->refreshSelected(false); });
+    connect(m_detail->logs(), &LogSection::unitChosen, model, &OstrelModel::setSelectedUnit);
+    connect(m_detail->logs(), &LogSection::readClicked, model, &OstrelModel::readLogs);
+    connect(m_detail->footer(), &DetailFooter::recheckClicked, model,
+            [model] { model->refreshSelected(true); });
+    connect(m_detail->footer(), &DetailFooter::removeClicked, model, &OstrelModel::removeSelected);
+}
+
+void OstrelView::connectModel() {
+    OstrelModel* model = &m_model;
+    // Every change of the selection or the chosen unit, whoever made it, resets
+    // what belongs to the old one. The initial values cause no signal.
+    connect(model, &OstrelModel::selectedIDChanged, this, [model] { model->selectionChanged(); });
+    connect(model, &OstrelModel::selectedUnitChanged, this, [model] { model->setLogs(QString()); });
+
+    connect(model, &OstrelModel::profilesChanged, this, [this] {
+        showList();
+        showDetails();
+        showBusy();
+    });
+    connect(model, &OstrelModel::selectedIDChanged, this, [this] {
+        showSelection();
+        showDetails();
+    });
+    connect(model, &OstrelModel::snapshotsChanged, this, [this] {
+        showList();
+        showSnapshot();
+    });
+    connect(model, &OstrelModel::messagesChanged, this, &OstrelView::showList);
+    connect(model, &OstrelModel::errorsChanged, this, [this] {
+        showList();
+        showErrors();
+    });
+    connect(model, &OstrelModel::busyChanged, this, &OstrelView::showBusy);
+    connect(model, &OstrelModel::autoRefreshChanged, this,
+            [this] { m_header->setAutoRefresh(m_model.autoRefresh()); });
+    connect(model, &OstrelModel::statusChanged, this,
+            [this] { m_status->setStatus(m_model.status()); });
+    connect(model, &OstrelModel::errorChanged, this,
+            [this] { m_banner->setError(m_model.error()); });
+    connect(model, &OstrelModel::selectedUnitChanged, this, &OstrelView::showUnits);
+    connect(model, &OstrelModel::logsChanged, this,
+            [this] { m_detail->logs()->setLogs(m_model.logs()); });
+}
+
+void OstrelView::showList() {
+    m_list->setRows(m_model.profiles(), m_model.snapshots(), m_model.errors(), m_model.messages());
+    showSelection();
+}
+
+void OstrelView::showSelection() {
+    m_list->setSelectedID(m_model.selectedID());
+}
+
+void OstrelView::showDetails() {
+    const std::optional<ServerProfile> selected = m_model.selected();
+    m_detail->showDetails(selected.has_value());
+    if (!selected)
+        return;
+    m_detail->header()->setProfile(*selected);
+    showErrors();
+    showSnapshot();
+    showUnits();
+    m_detail->logs()->setLogs(m_model.logs());
+}
+
+void OstrelView::showSnapshot() {
+    m_detail->sample()->setSnapshot(m_model.snapshot());
+}
+
+void OstrelView::showErrors() {
+    const std::optional<QUuid>& id = m_model.selectedID();
+    const auto error = id ? m_model.errors().constFind(*id) : m_model.errors().cend();
+    m_detail->errorBox()->setError(
+        error == m_model.errors().cend() ? std::nullopt : std::optional<QString>(*error));
+}
+
+void OstrelView::showUnits() {
+    const std::optional<ServerProfile> selected = m_model.selected();
+    m_detail->logs()->setUnits(selected ? selected->units : QStringList(), m_model.selectedUnit());
+}
+
+void OstrelView::showBusy() {
+    const bool busy = m_model.busy();
+    m_header->setState(busy, !m_model.profiles().isEmpty());
+    m_detail->header()->setBusy(busy);
+    m_detail->logs()->setBusy(busy);
+    m_detail->footer()->setBusy(busy);
+    m_status->setBusy(busy);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ReraziDevara/App/ViewStyle.h"
+
+#include <QColor>
+#include <QWidget>
+
+class DetailPane;
+class ErrorBanner;
+class HeaderBar;
+class OstrelModel;
+class ProfileEditor;
+class ServerList;
+class StatusBar;
+
+// The whole content of the main window: a view of the model that redraws the parts
+// a model signal names and sends every action straight to the model.
+class OstrelView : public QWidget {
+public:
+    explicit OstrelView(OstrelModel& model, const QColor& accent = ViewStyle::defaultAccent(),
+                        QWidget* parent = nullptr);
+
+private:
+    void connectActions();
+    void connectModel();
+    void showList();
+    void showSelection();
+    void showDetails();
+    void showSnapshot();
+    void showErrors();
+    void showUnits();
+    void showBusy();
+
+    OstrelModel& m_model;
+    HeaderBar* m_header;
+    ErrorBanner* m_banner;
+    ServerList* m_list;
+    DetailPane* m_detail;
+    StatusBar* m_status;
+    ProfileEditor* m_editor;
+};

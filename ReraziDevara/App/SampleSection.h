@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/records/ServerSnapshot.h"
+
+#include <QColor>
+#include <QWidget>
+#include <optional>
+
+class MetricCard;
+class QLabel;
+class ServicesBox;
+
+// The latest sample of the selected server, or a placeholder before the first one.
+class SampleSection : public QWidget {
+public:
+    SampleSection(const QColor& accent, QWidget* parent = nullptr);
+
+    void setSnapshot(const std::optional<ServerSnapshot>& snapshot);
+
+    // A size in KiB as 1024-based byte-count text.
+    static QString size(double kib);
+
+private:
+    QWidget* m_placeholder;
+    QWidget* m_sample;
+    MetricCard* m_cpu;
+    MetricCard* m_memory;
+    MetricCard* m_disk;
+    QLabel* m_uptime;
+    QLabel* m_load;
+    QLabel* m_host;
+    ServicesBox* m_services;
+};

@@ -1,0 +1,93 @@
+#include "ReraziDevara/App/ServerList.h"
+
+#include "ReraziDevara/App/ServerRow.h"
+
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+
+ServerList::ServerList(const QColor& accent, QWidget* parent)
+    : QListWidget(parent)
+    , m_accent(accent) {
+    setObjectName(QStringLiteral("serverList"));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A light wash of the accent keeps the row's dark texts readable when selected.
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, colors.color(QPalette::Window));
+    QColor selection = accent;
+    selection.setAlphaF(0.22f);
+    colors.setColor(QPalette::Highlight, selection);
+    setPalette(colors);
+    connect(this, &QListWidget::itemSelectionChanged, this, &ServerList::announceSelection);
+}
+
+void ServerList::setRows(const QList<ServerProfile>& profiles,
+                         const QHash<QUuid, ServerSnapshot>& snapshots,
+                         const QHash<QUuid, QString>& errors,
+                         const QHash<QUuid, QString>& messages) {
+    QList<QUuid> ids;
+    for (const ServerProfile& profile : profiles)
+        ids.append(profile.id);
+    if (ids != m_ids) {
+        const QScopedValueRollback reflecting(m_reflecting, true);
+        clear();
+        for (const QUuid& id : ids) {
+            auto* item = new QListWidgetItem(this);
+            item->setData(Qt::UserRole, id);
+            setItemWidget(item, new ServerRow(m_accent, viewport()));
+        }
+        m_ids = ids;
+        setSelectedID(m_selected);
+    }
+    for (int index = 0; index < profiles.size(); ++index) {
+        const ServerProfile& profile = profiles[index];
+        const auto message = messages.constFind(profile.id);
+        row(index)->setContent(
+            profile, message == messages.cend() ? std::nullopt : std::optional<QString>(*message),
+            ServerRow::dotColor(profile.id, errors, snapshots));
+    }
+    fitRowHeights();
+}
+
+void ServerList::setSelectedID(const std::optional<QUuid>& id) {
+    const QScopedValueRollback reflecting(m_reflecting, true);
+    m_selected = id;
+    const qsizetype index = id ? m_ids.indexOf(*id) : -1;
+    if (index < 0) {
+        clearSelection();
+        return;
+    }
+    setCurrentRow(static_cast<int>(index));
+}
+
+void ServerList::resizeEvent(QResizeEvent* event) {
+    QListWidget::resizeEvent(event);
+    fitRowHeights();
+}
+
+ServerRow* ServerList::row(int index) const {
+    return static_cast<ServerRow*>(itemWidget(item(index)));
+}
+
+// The message line wraps, so a row's height follows the list's width.
+void ServerList::fitRowHeights() {
+    const int width = viewport()->width();
+    for (int index = 0; index < count(); ++index) {
+        const ServerRow* content = row(index);
+        item(index)->setSizeHint(QSize(width, content->hasHeightForWidth()
+                                                  ? content->heightForWidth(width)
+                                                  : content->sizeHint().height()));
+    }
+}
+
+void ServerList::announceSelection() {
+    if (m_reflecting)
+        return;
+    const QList<QListWidgetItem*> chosen = selectedItems();
+    m_selected = chosen.isEmpty()
+                     ? std::nullopt
+                     : std::optional<QUuid>(chosen.first()->data(Qt::UserRole).toUuid());
+    Q_EMIT selectedIDChosen(m_selected);
+}

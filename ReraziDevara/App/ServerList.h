@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/records/ServerProfile.h"
+#include "core/records/ServerSnapshot.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QListWidget>
+#include <QUuid>
+#include <optional>
+
+class ServerRow;
+
+// The sidebar list: one row per profile in stored order, tagged with its id.
+class ServerList : public QListWidget {
+    Q_OBJECT
+
+public:
+    ServerList(const QColor& accent, QWidget* parent = nullptr);
+
+    void setRows(const QList<ServerProfile>& profiles,
+                 const QHash<QUuid, ServerSnapshot>& snapshots, const QHash<QUuid, QString>& errors,
+                 const QHash<QUuid, QString>& messages);
+    // Reflects the model without announcing selectedIDChosen.
+    void setSelectedID(const std::optional<QUuid>& id);
+
+Q_SIGNALS:
+    void selectedIDChosen(const std::optional<QUuid>& id);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ServerRow* row(int index) const;
+    void fitRowHeights();
+    void announceSelection();
+
+    QColor m_accent;
+    QList<QUuid> m_ids;
+    std::optional<QUuid> m_selected;
+    bool m_reflecting = false;
+};

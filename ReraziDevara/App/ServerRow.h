@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/records/ServerSnapshot.h"
+
+#include <QColor>
+#include <QHash>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class StatusDot;
+struct ServerProfile;
+
+// One sidebar row: icon, title and state dot; address; the profile's message.
+class ServerRow : public QWidget {
+public:
+    ServerRow(const QColor& accent, QWidget* parent = nullptr);
+
+    // message: the profile's entry in the model's messages, if any.
+    void setContent(const ServerProfile& profile, const std::optional<QString>& message,
+                    const QColor& dot);
+
+    // Red with an error (errors win), green with a sample, gray otherwise.
+    static QColor dotColor(const QUuid& id, const QHash<QUuid, QString>& errors,
+                           const QHash<QUuid, ServerSnapshot>& snapshots);
+
+private:
+    QLabel* m_title;
+    StatusDot* m_dot;
+    QLabel* m_address;
+    QLabel* m_message;
+};

@@ -1,0 +1,78 @@
+#include "ReraziDevara/App/ServicesBox.h"
+
+#include "ReraziDevara/App/StatusDot.h"
+#include "ReraziDevara/App/ViewStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using ViewStyle::Text;
+
+ServicesBox::ServicesBox(QWidget* parent)
+    : RoundedPanel(12, parent)
+    , m_hint(ViewStyle::label(QStringLiteral("未配置服务，可在编辑连接中添加 systemd 服务名。"),
+                              Text::caption, this, true))
+    , m_rows(new QWidget(this))
+    , m_rowsLayout(new QVBoxLayout(m_rows)) {
+    setObjectName(QStringLiteral("servicesBox"));
+    m_hint->setObjectName(QStringLiteral("servicesHint"));
+    m_hint->setWordWrap(true);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(12);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->addWidget(ViewStyle::label(QStringLiteral("服务状态"), Text::headline, this));
+    layout->addWidget(m_hint);
+    layout->addWidget(m_rows);
+}
+
+void ServicesBox::setServices(const QList<ServiceState>& services) {
+    m_hint->setVisible(services.isEmpty());
+    m_rows->setVisible(!services.isEmpty());
+    // Deleted widgets leave their layout by themselves.
+    qDeleteAll(m_rows->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    for (const ServiceState& service : services) {
+        m_rowsLayout->addWidget(makeRow(service));
+        m_rowsLayout->addWidget(ViewStyle::divider(m_rows));
+    }
+}
+
+QColor ServicesBox::dotColor(const ServiceState& service) {
+    if (service.healthy())
+        return ViewStyle::green();
+    if (service.active == QLatin1String("failed"))
+        return ViewStyle::red();
+    return ViewStyle::gray();
+}
+
+QWidget* ServicesBox::makeRow(const ServiceState& service) {
+    auto* row = new QWidget(m_rows);
+    row->setObjectName(QStringLiteral("serviceRow"));
+    auto* dot = new StatusDot(7, row);
+    dot->setObjectName(QStringLiteral("serviceDot"));
+    dot->setColor(dotColor(service));
+    auto* unit = new QLabel(service.unit, row);
+    unit->setObjectName(QStringLiteral("serviceUnit"));
+    unit->setTextFormat(Qt::PlainText);
+    unit->setFont(ViewStyle::monospace(Text::callout));
+    auto* state = ViewStyle::label(service.active + QStringLiteral(" / ") + service.sub,
+                                   Text::caption, row, true);
+    state->setObjectName(QStringLiteral("serviceState"));
+
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(dot);
+    layout->addWidget(unit);
+    layout->addStretch();
+    layout->addWidget(state);
+    if (service.load == QLatin1String("not-found")) {
+        auto* missing = ViewStyle::label(QStringLiteral("未找到"), Text::caption, row);
+        missing->setObjectName(QStringLiteral("serviceNotFound"));
+        ViewStyle::setTextColor(*missing, ViewStyle::orange());
+        layout->addWidget(missing);
+    }
+    return row;
+}

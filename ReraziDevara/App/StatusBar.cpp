@@ -1,0 +1,38 @@
+#include "ReraziDevara/App/StatusBar.h"
+
+#include "ReraziDevara/App/ViewStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+
+using ViewStyle::Text;
+
+StatusBar::StatusBar(QWidget* parent)
+    : QWidget(parent)
+    , m_spinner(new QProgressBar(this))
+    , m_status(ViewStyle::label(QString(), Text::caption, this, true)) {
+    m_spinner->setObjectName(QStringLiteral("spinner"));
+    m_status->setObjectName(QStringLiteral("status"));
+    // No range: the bar runs back and forth for as long as it is shown.
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedSize(40, 6);
+    m_spinner->hide();
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(m_spinner);
+    layout->addWidget(m_status);
+    layout->addStretch();
+    layout->addWidget(
+        ViewStyle::label(QStringLiteral("本机连接 · 凭据存于钥匙串"), Text::caption, this, true));
+}
+
+void StatusBar::setBusy(bool busy) {
+    m_spinner->setVisible(busy);
+}
+
+void StatusBar::setStatus(const QString& status) {
+    m_status->setText(status);
+}
