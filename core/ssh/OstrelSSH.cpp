@@ -1,1 +1,200 @@
 #include "core/ssh/OstrelSSH.h"
+
+#include "core/credentials/OstrelSecrets.h"
+#include "core/records/TildePath.h"
+#include "core/runner/Errors.h"
+#include "core/ssh/AtomicFile.h"
+#include "core/ssh/OneShotRequest.h"
+#include "core/ssh/ScanFile.h"
+
+#include <QTextBoundaryFinder>
+#include <QUuid>
+#include <utility>
+
+namespace {
+
+const QString sshProgram = QStringLiteral("/usr/bin/ssh");
+const QString keyscanProgram = QStringLiteral("/usr/bin/ssh-keyscan");
+const QString keygenProgram = QStringLiteral("/usr/bin/ssh-keygen");
+constexpr double scanTimeout = 15;
+constexpr double fingerprintTimeout = 10;
+constexpr qsizetype failureTextLimit = 6000;
+
+QString newUuidText() {
+    return uuidText(QUuid::createUuid());
+}
+
+// The first count user-perceived characters (grapheme clusters) of text.
+QString leadingCharacters(const QString& text, qsizetype count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+    }
+    return text.left(end);
+}
+
+// Key lines of ssh-keyscan's output: not a "#" comment and more than two fields
+// separated by spaces; each kept line ends with a line feed.
+QString keyLines(const QString& text) {
+    QString kept;
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() > 2)
+            kept += line + QLatin1Char('\n');
+    }
+    return kept;
+}
+
+} // namespace
+
+OstrelSSH::OstrelSSH(ServerProfile profile, QString directory,
+                     std::optional<QString> knownHostsOverride)
+    : m_profile(std::move(profile))
+    , m_directory(std::move(directory))
+    , m_knownHostsOverride(std::move(knownHostsOverride)) {}
+
+QString OstrelSSH::knownHosts() const {
+    if (m_knownHostsOverride)
+        return *m_knownHostsOverride;
+    return m_directory + QStringLiteral("/known_hosts_") + uuidText(m_profile.id);
+}
+
+QStringList OstrelSSH::arguments(const QString& script) const {
+    QStringList list{
+        QStringLiteral("-F"),
+        QStringLiteral("/dev/null"),
+        QStringLiteral("-T"),
+        QStringLiteral("-o"),
+        QStringLiteral("ConnectTimeout=10"),
+        QStringLiteral("-o"),
+        QStringLiteral("ConnectionAttempts=1"),
+        QStringLiteral("-o"),
+        QStringLiteral("ServerAliveInterval=10"),
+        QStringLiteral("-o"),
+        QStringLiteral("ServerAliveCountMax=1"),
+        QStringLiteral("-o"),
+        QStringLiteral("StrictHostKeyChecking=yes"),
+        QStringLiteral("-o"),
+        QStringLiteral("UserKnownHostsFile=\"") + knownHosts() + QLatin1Char('"'),
+        QStringLiteral("-o"),
+        QStringLiteral("GlobalKnownHostsFile=/dev/null"),
+        QStringLiteral("-o"),
+        QStringLiteral("ForwardAgent=no"),
+        QStringLiteral("-o"),
+        QStringLiteral("ClearAllForwardings=yes"),
+        QStringLiteral("-o"),
+        QStringLiteral("NumberOfPasswordPrompts=1"),
+        QStringLiteral("-o"),
+        QStringLiteral("LogLevel=ERROR"),
+    };
+
+    switch (m_profile.auth) {
+    case Auth::key:
+        list << QStringLiteral("-o") << QStringLiteral("PreferredAuthentications=publickey")
+             << QStringLiteral("-o") << QStringLiteral("PasswordAuthentication=no")
+             << QStringLiteral("-o") << QStringLiteral("KbdInteractiveAuthentication=no");
+        if (!m_profile.keyPath.isEmpty())
+            list << QStringLiteral("-i") << expandTilde(m_profile.keyPath) << QStringLiteral("-o")
+                 << QStringLiteral("IdentitiesOnly=yes");
+        break;
+    case Auth::password:
+        list << QStringLiteral("-o")
+             << QStringLiteral("PreferredAuthentications=password,keyboard-interactive")
+             << QStringLiteral("-o") << QStringLiteral("PubkeyAuthentication=no");
+        break;
+    }
+
+    if (m_knownHostsOverride)
+        list << QStringLiteral("-o") << QStringLiteral("BatchMode=yes");
+
+    list << QStringLiteral("-p") << QString::number(m_profile.port) << QStringLiteral("-l")
+         << m_profile.username << QStringLiteral("--") << m_profile.host;
+    list << QStringLiteral("/bin/sh -c ") + OstrelPaths::quote(script);
+    return list;
+}
+
+OstrelSSH::Environment OstrelSSH::environment() const {
+    OstrelPaths::prepare(m_directory);
+    if (m_knownHostsOverride)
+        return {{{QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("never")}}, std::nullopt};
+
+    const QString wrapper = m_directory + QStringLiteral("/askpass.sh");
+    const QString executable = OstrelPaths::executable();
+    if (executable.isEmpty())
+        throw ToolError(QStringLiteral("无法定位应用。"));
+    const QString text = QStringLiteral("#!/bin/sh\nexec ") + OstrelPaths::quote(executable) +
+                         QStringLiteral(" --askpass \"$@\"\n");
+    writeAtomically(wrapper, text.toUtf8(), 0700);
+
+    const QString requestID = QStringLiteral("askpass-") + newUuidText();
+    const std::optional<QString> secret = OstrelSecrets::read(uuidText(m_profile.id));
+    if (secret && !secret->isEmpty())
+        OstrelSecrets::save(*secret, requestID);
+
+    return {{
+                {QStringLiteral("SSH_ASKPASS"), wrapper},
+                {QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force")},
+                {QStringLiteral("DISPLAY"), QStringLiteral("rerazidevara:0")},
+                {QStringLiteral("RERAZIDEVARA_ASKPASS_REQUEST"), requestID},
+            },
+            requestID};
+}
+
+OstrelSSH::Scan OstrelSSH::scan(std::stop_token stop) const {
+    m_profile.validate(true);
+    OstrelPaths::prepare(m_directory);
+
+    const CommandOutput scanned =
+        ProcessRunner::execute(keyscanProgram,
+                               {QStringLiteral("-T"), QStringLiteral("8"), QStringLiteral("-p"),
+                                QString::number(m_profile.port), QStringLiteral("-t"),
+                                QStringLiteral("ed25519,ecdsa,rsa"), m_profile.host},
+                               {}, scanTimeout, stop);
+    if (scanned.cancelled)
+        throw CancellationError();
+
+    const QString keys = keyLines(scanned.text());
+    if (keys.trimmed().isEmpty())
+        throw ToolError(QStringLiteral("无法读取服务器指纹，请检查地址、端口和网络。"));
+
+    const ScanFile file(m_directory + QStringLiteral("/scan-") + newUuidText());
+    file.write(keys.toUtf8());
+    const CommandOutput fingerprints = ProcessRunner::execute(
+        keygenProgram, {QStringLiteral("-lf"), file.path()}, {}, fingerprintTimeout, stop);
+    if (fingerprints.status != 0)
+        throw ToolError(QStringLiteral("无法校验服务器公钥。"));
+    return {keys.toUtf8(), fingerprints.text()};
+}
+
+void OstrelSSH::trust(const QByteArray& keys) const {
+    if (m_knownHostsOverride)
+        throw ToolError(QStringLiteral("不允许覆盖外部 known_hosts。"));
+    writeAtomically(knownHosts(), keys, 0600);
+}
+
+QString OstrelSSH::execute(const QString& script, std::stop_token stop, double timeout) const {
+    m_profile.validate(true);
+    const Environment environment = this->environment();
+    const OneShotRequest request(environment.requestID);
+    const QStringList arguments = this->arguments(script);
+
+    const CommandOutput output =
+        ProcessRunner::execute(sshProgram, arguments, environment.values, timeout, stop);
+    if (stop.stop_requested())
+        throw CancellationError();
+    if (output.cancelled)
+        throw ToolError(output.timedOut ? QStringLiteral("SSH 连接或采集超时。")
+                                        : QStringLiteral("任务已取消。"));
+    const QString text = output.text();
+    if (output.status == 0)
+        return text;
+    if (text.isEmpty())
+        throw ToolError(QStringLiteral("SSH 命令执行失败。"));
+    throw ToolError(leadingCharacters(text, failureTextLimit));
+}
