@@ -9,10 +9,16 @@
 
 namespace {
 
-// A conversation with the store takes milliseconds; this much is left for a Secret
-// Service that has to be started first. Past it, something is waiting for a user
-// who cannot answer (an unlock prompt without a display) and the call fails.
-constexpr std::chrono::milliseconds timeLimit{5000};
+// A conversation with the store takes milliseconds; this much leaves room for a
+// Secret Service that has to be started first. Past it the bus or the service has
+// stopped answering, and the call fails instead of keeping its caller (ssh, in the
+// askpass mode) waiting.
+constexpr std::chrono::seconds timeLimit{5};
+
+// Creating a profile credential in a locked default collection makes the Secret
+// Service ask the user to unlock it; a person needs time to type a password. Where
+// no one can see the prompt the call still ends, at the latest after this long.
+constexpr std::chrono::seconds unlockPromptLimit{120};
 
 constexpr QLatin1StringView requestPrefix("askpass-");
 
@@ -40,22 +46,20 @@ std::optional<QString> decodeUtf8(const char* bytes, gsize length) {
     return text;
 }
 
-// One-shot copies live in the in-memory session collection so that they never
-// reach the disk; profile credentials belong in the user's default collection.
-const char* collectionFor(const QString& account) {
-    return OstrelSecrets::validRequestID(account) ? SECRET_COLLECTION_SESSION
-                                                  : SECRET_COLLECTION_DEFAULT;
-}
-
 void store(const QString& secret, const QString& id) {
-    SecretConversation conversation(OstrelSecrets::service(), id, timeLimit);
+    const bool oneShot = OstrelSecrets::validRequestID(id);
+    SecretConversation conversation(OstrelSecrets::service(), id,
+                                    oneShot ? timeLimit : unlockPromptLimit);
     const QByteArray data = secret.toUtf8();
     // Update first: an existing item keeps its identity and only its data changes.
     const GObjectListPtr existing = conversation.items(SECRET_SEARCH_NONE);
-    if (existing)
+    if (existing) {
         conversation.replaceData(SECRET_ITEM(existing->data), data);
-    else
-        conversation.create(collectionFor(id), data);
+        return;
+    }
+    // One-shot copies live in the in-memory session collection so that they never
+    // reach the disk; profile credentials belong in the default collection.
+    conversation.create(oneShot ? SECRET_COLLECTION_SESSION : SECRET_COLLECTION_DEFAULT, data);
 }
 
 void removeAll(const QString& id) {

@@ -1,0 +1,184 @@
+// The credential store when no Secret Service can be reached: none or a numbered
+// failure, quickly; the askpass mode exits 1 in silence; and nothing ever tries to
+// launch a session bus of its own (GLib's dbus-launch autolaunch).
+#include "tests/credentials/ChildRun.h"
+#include "tests/credentials/TestAccounts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <chrono>
+#include <cstring>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Far above the store's own deadline; only proves that nothing hung.
+constexpr auto hangBound = 30s;
+
+// A socket that accepts connections (the kernel queues them) but never answers:
+// a session bus that has stopped responding.
+class SilentBus {
+public:
+    explicit SilentBus(const QString& path)
+        : m_path(path.toStdString())
+        , m_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (m_fd < 0 || m_path.size() >= sizeof(address.sun_path))
+            throw std::runtime_error("cannot create the silent bus socket");
+        std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
+        if (bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(m_fd, 16) != 0)
+            throw std::runtime_error("cannot listen on " + m_path);
+    }
+    ~SilentBus() {
+        close(m_fd);
+        unlink(m_path.c_str());
+    }
+    SilentBus(const SilentBus&) = delete;
+    SilentBus& operator=(const SilentBus&) = delete;
+
+private:
+    std::string m_path;
+    int m_fd;
+};
+
+enum class Bus { MissingSocket, NoAddress, Silent };
+
+class NoBusTest : public testing::TestWithParam<Bus> {
+protected:
+    void SetUp() override {
+        const QString root = qEnvironmentVariable("TEST_ROOT");
+        ASSERT_FALSE(root.isEmpty()) << "run through tests/support/run-test.sh";
+        m_root = QDir(root);
+        ASSERT_TRUE(m_root.mkpath(QStringLiteral("fake-bin")));
+        ASSERT_TRUE(m_root.mkpath(QStringLiteral("silent-runtime")));
+        m_marker = m_root.filePath(QStringLiteral("dbus-launch-ran"));
+        QFile::remove(m_marker);
+        // GLib autolaunches by running "dbus-launch" from PATH: this one only leaves
+        // a mark and fails.
+        QFile fake(m_root.filePath(QStringLiteral("fake-bin/dbus-launch")));
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        fake.write("#!/bin/sh\n: > '" + m_marker.toUtf8() + "'\nexit 1\n");
+        fake.close();
+        ASSERT_TRUE(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner));
+    }
+
+    QProcessEnvironment environment(Bus bus) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral("rerazidevara:0"));
+        environment.insert(QStringLiteral("PATH"), m_root.filePath(QStringLiteral("fake-bin")) +
+                                                       u':' + environment.value("PATH"));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        switch (bus) {
+        case Bus::MissingSocket:
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                               QStringLiteral("unix:path=") +
+                                   m_root.filePath(QStringLiteral("no-such-bus")));
+            break;
+        case Bus::NoAddress:
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+            break;
+        case Bus::Silent:
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                               m_root.filePath(QStringLiteral("silent-runtime")));
+            break;
+        }
+        return environment;
+    }
+
+    ChildResult probe(Bus bus, const QStringList& arguments) const {
+        return runChild(QCoreApplication::applicationFilePath(),
+                        QStringList{QStringLiteral("--probe")} + arguments, environment(bus));
+    }
+
+    ChildResult askpass(Bus bus, const QString& request) const {
+        QProcessEnvironment env = environment(bus);
+        env.insert(QStringLiteral("RERAZIDEVARA_ASKPASS_REQUEST"), request);
+        return runChild(QStringLiteral(RERAZIDEVARA_BINARY),
+                        {QStringLiteral("--askpass"), QStringLiteral("Password:")}, env);
+    }
+
+    bool autolaunched() const { return QFile::exists(m_marker); }
+
+    QString silentBusPath() const { return m_root.filePath(QStringLiteral("silent-runtime/bus")); }
+
+private:
+    QDir m_root;
+    QString m_marker;
+};
+
+const QRegularExpression saveFailure(QStringLiteral("^无法保存钥匙串凭据：-?[0-9]+$"));
+const QRegularExpression removeFailure(QStringLiteral("^无法移除钥匙串凭据：-?[0-9]+$"));
+
+TEST_P(NoBusTest, ReadIsNoneSavingFailsWithANumberAndAskpassExitsOneSilently) {
+    const QString request = newRequestAccount();
+
+    const ChildResult read = probe(GetParam(), {QStringLiteral("read"), request});
+    EXPECT_EQ(read.out, "none");
+    EXPECT_LT(read.elapsed, hangBound);
+
+    const ChildResult save =
+        probe(GetParam(), {QStringLiteral("save"), QStringLiteral("secret"), newProfileAccount()});
+    EXPECT_TRUE(saveFailure.match(QString::fromUtf8(save.out)).hasMatch()) << save.out.data();
+    EXPECT_LT(save.elapsed, hangBound);
+
+    const ChildResult remove = probe(GetParam(), {QStringLiteral("save"), QString(), request});
+    EXPECT_TRUE(removeFailure.match(QString::fromUtf8(remove.out)).hasMatch()) << remove.out.data();
+    EXPECT_LT(remove.elapsed, hangBound);
+
+    const ChildResult answer = askpass(GetParam(), request);
+    EXPECT_EQ(answer.status, 1);
+    EXPECT_EQ(answer.out, QByteArray());
+    EXPECT_EQ(answer.err, QByteArray());
+    EXPECT_LT(answer.elapsed, hangBound);
+
+    EXPECT_FALSE(autolaunched()) << "something ran dbus-launch";
+}
+
+INSTANTIATE_TEST_SUITE_P(Unreachable, NoBusTest,
+                         testing::Values(Bus::MissingSocket, Bus::NoAddress),
+                         [](const testing::TestParamInfo<Bus>& info) {
+                             return info.param == Bus::MissingSocket ? "MissingSocket"
+                                                                     : "NoAddress";
+                         });
+
+// The bus in the runtime directory is found without DBUS_SESSION_BUS_ADDRESS, and a
+// bus that never answers is cut off by the store's deadline: the failure is the
+// cancellation's code, and ssh gets its refusal instead of waiting forever.
+TEST_F(NoBusTest, AStalledBusIsCutOffAtTheDeadline) {
+    const SilentBus silent(silentBusPath());
+    const QString request = newRequestAccount();
+
+    const ChildResult save =
+        probe(Bus::Silent, {QStringLiteral("save"), QStringLiteral("secret"), request});
+    EXPECT_EQ(QString::fromUtf8(save.out),
+              QStringLiteral("无法保存钥匙串凭据：") + QString::number(G_IO_ERROR_CANCELLED));
+    EXPECT_LT(save.elapsed, hangBound);
+
+    const ChildResult answer = askpass(Bus::Silent, request);
+    EXPECT_EQ(answer.status, 1);
+    EXPECT_EQ(answer.out, QByteArray());
+    EXPECT_EQ(answer.err, QByteArray());
+    EXPECT_LT(answer.elapsed, hangBound);
+}
+
+// Without this the check above would prove nothing: in the same environment GLib,
+// asked plainly for the session bus, does run dbus-launch.
+TEST_F(NoBusTest, PlainGLibWouldAutolaunchHere) {
+    const ChildResult bus = probe(Bus::NoAddress, {QStringLiteral("bus")});
+    EXPECT_EQ(bus.out, "no bus");
+    EXPECT_TRUE(autolaunched());
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#include "tests/credentials/StoreProbe.h"
+
+#include "core/credentials/OstrelSecrets.h"
+#include "core/runner/Errors.h"
+
+#include <cstdio>
+#include <gio/gio.h>
+
+namespace {
+
+int print(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
+int runStoreProbe(const QStringList& arguments) {
+    const QString operation = arguments.value(0);
+    if (operation == QStringLiteral("read") && arguments.size() == 2) {
+        const auto secret = OstrelSecrets::read(arguments[1]);
+        return print(secret ? QStringLiteral("secret:") + *secret : QStringLiteral("none"));
+    }
+    if (operation == QStringLiteral("save") && arguments.size() == 3) {
+        try {
+            OstrelSecrets::save(arguments[1], arguments[2]);
+            return print(QStringLiteral("saved"));
+        } catch (const ToolError& error) {
+            return print(error.message());
+        }
+    }
+    if (operation == QStringLiteral("bus") && arguments.size() == 1) {
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (bus != nullptr)
+            g_object_unref(bus);
+        return print(bus != nullptr ? QStringLiteral("connected") : QStringLiteral("no bus"));
+    }
+    std::fputs("unknown probe\n", stderr);
+    return 2;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringList>
+
+// The credential tests' binary doubles as a child of its own tests: started as
+// "<test> --probe <operation> ...", it runs one store operation in the environment
+// the test chose for it, prints the outcome on stdout and exits 0.
+//   read <account>            "none", or "secret:" and the secret
+//   save <secret> <account>   "saved", or the failure's message
+//   bus                       "connected" or "no bus", from GLib's own lookup
+int runStoreProbe(const QStringList& arguments);
