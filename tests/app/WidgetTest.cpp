@@ -1,0 +1,178 @@
+#include "ReraziDevara/App/DetailFooter.h"
+#include "ReraziDevara/App/DetailHeader.h"
+#include "ReraziDevara/App/HeaderBar.h"
+#include "ReraziDevara/App/LogSection.h"
+#include "ReraziDevara/App/MetricCard.h"
+#include "ReraziDevara/App/SampleSection.h"
+#include "ReraziDevara/App/ServerRow.h"
+#include "ReraziDevara/App/ServicesBox.h"
+#include "ReraziDevara/App/StatusBar.h"
+#include "ReraziDevara/App/StatusDot.h"
+#include "ReraziDevara/App/ViewStyle.h"
+#include "ViewFinder.h"
+#include "core/records/ServerProfile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+struct DotCase {
+    bool error;
+    bool sample;
+    QColor expected;
+};
+
+class RowDot : public testing::TestWithParam<DotCase> {};
+
+TEST_P(RowDot, ErrorsWinOverSamples) {
+    const QUuid id = QUuid::createUuid();
+    QHash<QUuid, QString> errors{{QUuid::createUuid(), QStringLiteral("other")}};
+    QHash<QUuid, ServerSnapshot> snapshots{{QUuid::createUuid(), ServerSnapshot()}};
+    if (GetParam().error)
+        errors.insert(id, QStringLiteral("SSH 连接或采集超时。"));
+    if (GetParam().sample)
+        snapshots.insert(id, ServerSnapshot());
+    EXPECT_EQ(ServerRow::dotColor(id, errors, snapshots), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, RowDot,
+                         testing::Values(DotCase{true, true, ViewStyle::red()},
+                                         DotCase{true, false, ViewStyle::red()},
+                                         DotCase{false, true, ViewStyle::green()},
+                                         DotCase{false, false, ViewStyle::gray()}));
+
+struct MetricCase {
+    std::optional<double> value;
+    QString text;
+    int bar;
+    bool orange;
+};
+
+class Metric : public testing::TestWithParam<MetricCase> {};
+
+TEST_P(Metric, TextIsRoundedAndTheThresholdIsNot) {
+    const QColor accent = ViewStyle::defaultAccent();
+    MetricCard card(accent);
+    card.setMetric(QStringLiteral("CPU 使用率"), GetParam().value, QStringLiteral("约1秒采样"));
+    EXPECT_EQ(child<QLabel>(card, "metricValue")->text(), GetParam().text);
+    auto* bar = child<QProgressBar>(card, "metricBar");
+    EXPECT_EQ(bar->value(), GetParam().bar);
+    EXPECT_EQ(bar->palette().color(QPalette::Highlight),
+              GetParam().orange ? ViewStyle::orange() : accent);
+    EXPECT_EQ(child<QLabel>(card, "metricDetail")->text(), QStringLiteral("约1秒采样"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Metric,
+                         testing::Values(MetricCase{std::nullopt, QStringLiteral("—"), 0, false},
+                                         MetricCase{37.5, QStringLiteral("37.5%"), 375, false},
+                                         MetricCase{90.0, QStringLiteral("90.0%"), 900, false},
+                                         MetricCase{90.04, QStringLiteral("90.0%"), 900, true},
+                                         MetricCase{100.0, QStringLiteral("100.0%"), 1000, true}));
+
+ServiceState service(const char* unit, const char* active, const char* sub, const char* load) {
+    return {QLatin1String(unit), QLatin1String(active), QLatin1String(sub), QLatin1String(load)};
+}
+
+TEST(ServicesBoxTest, WithoutServicesShowsOnlyTheHint) {
+    ServicesBox box;
+    box.setServices({service("nginx", "active", "running", "loaded")});
+    box.setServices({});
+    EXPECT_TRUE(shown(child<QLabel>(box, "servicesHint"), box));
+    EXPECT_TRUE(box.findChildren<QWidget*>(QStringLiteral("serviceRow")).isEmpty());
+}
+
+TEST(ServicesBoxTest, MissingUnitsAreMarkedInOrange) {
+    ServicesBox box;
+    box.setServices({service("ghost", "inactive", "dead", "not-found"),
+                     service("broken", "failed", "failed", "not-found"),
+                     service("nginx", "active", "running", "loaded")});
+    EXPECT_FALSE(shown(child<QLabel>(box, "servicesHint"), box));
+
+    const QList<QWidget*> rows = box.findChildren<QWidget*>(QStringLiteral("serviceRow"));
+    ASSERT_EQ(rows.size(), 3);
+    const QColor dots[] = {ViewStyle::gray(), ViewStyle::red(), ViewStyle::green()};
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const QWidget& row = *rows[index];
+        EXPECT_EQ(child<StatusDot>(row, "serviceDot")->color(), dots[index]);
+        const auto* missing = row.findChild<QLabel*>(QStringLiteral("serviceNotFound"));
+        EXPECT_EQ(missing != nullptr, index < 2);
+        if (missing) {
+            EXPECT_EQ(missing->text(), QStringLiteral("未找到"));
+            EXPECT_EQ(missing->palette().color(QPalette::WindowText), ViewStyle::orange());
+        }
+    }
+    EXPECT_EQ(child<QLabel>(*rows[0], "serviceState")->text(), QStringLiteral("inactive / dead"));
+}
+
+TEST(BusyTest, DisablesTheActionsAndShowsCancel) {
+    const QColor accent = ViewStyle::defaultAccent();
+    HeaderBar header(accent);
+    DetailHeader detail(accent);
+    DetailFooter footer;
+    LogSection logs;
+    StatusBar status;
+    logs.setUnits({QStringLiteral("nginx")}, QStringLiteral("nginx"));
+
+    for (const bool busy : {true, false}) {
+        header.setState(busy, true);
+        detail.setBusy(busy);
+        footer.setBusy(busy);
+        logs.setBusy(busy);
+        status.setBusy(busy);
+        SCOPED_TRACE(busy ? "busy" : "idle");
+        EXPECT_EQ(shown(child<QPushButton>(header, "cancel"), header), busy);
+        EXPECT_TRUE(child<QPushButton>(header, "cancel")->isEnabled());
+        EXPECT_TRUE(child<QCheckBox>(header, "autoRefresh")->isEnabled());
+        EXPECT_EQ(shown(child<QProgressBar>(status, "spinner"), status), busy);
+        for (const QPushButton* button :
+             {child<QPushButton>(header, "refreshAll"), child<QPushButton>(header, "addServer"),
+              child<QPushButton>(detail, "edit"), child<QPushButton>(detail, "refreshSelected"),
+              child<QPushButton>(footer, "recheck"), child<QPushButton>(footer, "remove"),
+              child<QPushButton>(logs, "readLogs")})
+            EXPECT_EQ(button->isEnabled(), !busy) << button->objectName().toStdString();
+        EXPECT_EQ(child<QComboBox>(logs, "unitPicker")->isEnabled(), !busy);
+    }
+    header.setState(false, false);
+    EXPECT_FALSE(child<QPushButton>(header, "refreshAll")->isEnabled());
+}
+
+TEST(AddressTest, PortHasNoGroupingSeparator) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ServerProfile profile;
+    profile.host = QStringLiteral("db.example.org");
+    profile.port = 2222;
+    ServerRow row(ViewStyle::defaultAccent());
+    row.setContent(profile, std::nullopt, ViewStyle::gray());
+    DetailHeader header(ViewStyle::defaultAccent());
+    header.setProfile(profile);
+    QLocale::setDefault(QLocale::system());
+
+    EXPECT_EQ(child<QLabel>(row, "rowAddress")->text(), QStringLiteral("root@db.example.org:2222"));
+    EXPECT_EQ(child<QLabel>(row, "rowMessage")->text(), QStringLiteral("尚未连接"));
+    EXPECT_EQ(child<QLabel>(header, "detailAddress")->text(),
+              QStringLiteral("root@db.example.org:2222"));
+}
+
+TEST(SizeTest, CountsIn1024ByteUnitsAndClamps) {
+    const QLocale locale;
+    const auto formatted = [&locale](qint64 bytes) {
+        return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    };
+    EXPECT_EQ(SampleSection::size(0), formatted(0));
+    EXPECT_EQ(SampleSection::size(-5), formatted(0));
+    EXPECT_EQ(SampleSection::size(8388608), formatted(qint64(8) << 30));
+    EXPECT_EQ(SampleSection::size(1e300), formatted(9223372036854774784));
+    EXPECT_EQ(SampleSection::size(std::nan("")), formatted(0));
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(SampleSection::size(8388608), QStringLiteral("8.0 GB"));
+    QLocale::setDefault(QLocale::system());
+}
+
+} // namespace
