@@ -64,7 +64,7 @@ QWidget* ServicesBox::makeRow(const ServiceState& service) {
 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(dot);
+    layout->addWidget(dot, 0, Qt::AlignVCenter);
     layout->addWidget(unit);
     layout->addStretch();
     layout->addWidget(state);
