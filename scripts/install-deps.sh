@@ -8,7 +8,7 @@ qt6-base-dev qcoro-qt6-dev libsecret-1-dev
 openssh-client openssh-server libpam-wrapper gnome-keyring dbus
 libgtest-dev libgmock-dev libbenchmark-dev
 clang libclang-rt-14-dev clang-format
-fonts-noto-cjk procps"
+fonts-noto-cjk procps locales"
 
 missing=""
 for p in $PACKAGES; do
