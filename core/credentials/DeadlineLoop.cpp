@@ -23,6 +23,12 @@ DeadlineLoop::DeadlineLoop(std::chrono::milliseconds limit)
 }
 
 DeadlineLoop::~DeadlineLoop() {
+    m_timer.reset();
+    // GDBus frees what a finished exchange leaves behind (for example a dropped
+    // proxy's signal subscriptions) from idle callbacks on this context; without a
+    // last turn they would never run and every exchange would leak a little.
+    while (g_main_context_iteration(m_context.get(), FALSE)) {
+    }
     g_main_context_pop_thread_default(m_context.get());
 }
 

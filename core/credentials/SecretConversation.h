@@ -38,5 +38,6 @@ private:
     QString m_label;
     CredentialQuery m_query;
     DeadlineLoop m_loop;
+    // After m_loop: released first, while the loop can still tidy up after it.
     GObjectPtr<SecretService> m_service;
 };
