@@ -333,9 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const testing::TestParamInfo<SuccessCase>& info) { return info.param.name; });
 
-// Restores the C numeric locale however the test ends.
+// Restores the C numeric locale and the locale search path however the test ends.
 struct NumericLocale {
-    ~NumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
+    ~NumericLocale() {
+        std::setlocale(LC_NUMERIC, "C");
+        ::unsetenv("LOCPATH");
+    }
 };
 
 TEST(MetricParseLocale, ReadsCNumbersUnderACommaLocale) {
@@ -351,9 +354,8 @@ TEST(MetricParseLocale, ReadsCNumbersUnderACommaLocale) {
     ASSERT_TRUE(QDir(target).exists())
         << "localedef could not build de_DE.UTF-8 (is the locales package installed?): "
         << made.text().toStdString();
-    ASSERT_EQ(::setenv("LOCPATH", QFile::encodeName(locales.path()).constData(), 1), 0);
-
     const NumericLocale restore;
+    ASSERT_EQ(::setenv("LOCPATH", QFile::encodeName(locales.path()).constData(), 1), 0);
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
     // Proof that the comma locale is in force for the process's own strtod.
     ASSERT_EQ(std::strtod("1,5", nullptr), 1.5);
