@@ -17,7 +17,7 @@ for tool in dbus-run-session gnome-keyring-daemon; do
     command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
 done
 [ -z "$missing" ] ||
-    fail "cannot start the test keyring, missing:$missing (scripts/install-deps.sh installs it)"
+    fail "cannot start the test keyring, missing:$missing (scripts/install-deps.sh installs them)"
 
 # Only ever inside run-test.sh's temporary directory: outside it, gnome-keyring would
 # find the user's own control socket and keyrings.
