@@ -16,15 +16,14 @@ namespace {
 // ssh shows whatever its askpass program writes to standard error, and GLib and
 // libsecret may warn there; pointing descriptor 2 at the null device silences every
 // writer at once. Done first, while this process is still single-threaded.
-void silenceStandardError() {
+bool silenceStandardError() {
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0) {
-        close(STDERR_FILENO);
-        return;
-    }
-    dup2(null, STDERR_FILENO);
+    if (null < 0)
+        return false;
+    const bool silenced = dup2(null, STDERR_FILENO) == STDERR_FILENO;
     if (null != STDERR_FILENO)
         close(null);
+    return silenced;
 }
 
 bool writeAll(int descriptor, const QByteArray& bytes) {
@@ -46,7 +45,8 @@ bool writeAll(int descriptor, const QByteArray& bytes) {
 } // namespace
 
 int answerAskpass() {
-    silenceStandardError();
+    if (!silenceStandardError())
+        return 1;
     // ssh closing its end early must end in status 1, not in death by SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
 
