@@ -39,5 +39,5 @@ private:
     QLineEdit* m_credential;
     QCheckBox* m_clearCredential;
     QLineEdit* m_units;
-    int m_keyRow;
+    int m_keyRow = -1;
 };
