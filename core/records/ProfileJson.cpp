@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QMetaType>
+#include <QVariant>
 
 namespace {
 
@@ -114,11 +116,12 @@ QString requiredString(const QJsonObject& object, QLatin1StringView key) {
     return value.toString();
 }
 
-// Only exact integers in the qint64 range are still numbers once withExactIntegers
-// has rewritten the text.
+// Qt holds a number either as qint64 or as double. Read from a file through
+// withExactIntegers, only exact integers in range are numbers at all; the type check
+// keeps fractions out of objects built any other way.
 qint64 requiredInteger(const QJsonObject& object, QLatin1StringView key) {
     const QJsonValue value = required(object, key);
-    if (!value.isDouble())
+    if (!value.isDouble() || value.toVariant().metaType() != QMetaType::fromType<qlonglong>())
         wrongType(key, QStringLiteral("有效的整数"));
     return value.toInteger();
 }

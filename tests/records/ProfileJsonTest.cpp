@@ -2,6 +2,8 @@
 
 #include "core/runner/Errors.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
@@ -141,6 +143,8 @@ TEST(ProfileJsonDecode, AcceptsWhatTheFormatAllows) {
                   .first()
                   .id,
               sampleId);
+    EXPECT_EQ(decodeProfiles(file(object({{"name", R"("1.5 \"2.5\" \\ -0.5")"}}))).first().name,
+              QStringLiteral("1.5 \"2.5\" \\ -0.5"));
     EXPECT_EQ(decodeProfiles(file(object({{"keyPath", R"("\/a/b")"}}))).first().keyPath,
               QStringLiteral("/a/b"));
 
@@ -151,6 +155,14 @@ TEST(ProfileJsonDecode, AcceptsWhatTheFormatAllows) {
         R"({"units":["nginx"],"keyPath":"","auth":"密码","username":"u","port":22,"host":"h",)"
         R"("name":"n","id":"0f8fad5b-d9cb-469f-a165-70867728950e"})";
     EXPECT_EQ(decodeProfiles(file(reordered)), base);
+}
+
+TEST(ProfileJsonDecode, ObjectRejectsAFractionalPort) {
+    QJsonObject built = QJsonDocument::fromJson(object()).object();
+    built.insert(QStringLiteral("port"), 22.5);
+    EXPECT_THROW(decodeProfile(built), ToolError);
+    built.insert(QStringLiteral("port"), 2222);
+    EXPECT_EQ(decodeProfile(built).port, 2222);
 }
 
 QString decodeFailure(const QByteArray& json) {
