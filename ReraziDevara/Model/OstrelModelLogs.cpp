@@ -31,8 +31,8 @@ QCoro::Task<> OstrelModel::runLogRead(QPointer<OstrelModel> model, LogRead read)
     std::optional<QString> failure;
     try {
         const QString script = MetricScript::logs(read.unit);
-        const QString text =
-            co_await onPool([ssh, script, stop = read.stop] { return ssh.execute(script, stop); });
+        auto reading = [ssh, script, stop = read.stop] { return ssh.execute(script, stop); };
+        const QString text = co_await onPool(std::move(reading));
         if (!model)
             co_return;
         // Lines of a server or unit that is no longer selected are not shown.

@@ -91,8 +91,8 @@ QCoro::Task<bool> OstrelModel::visitProfile(QPointer<OstrelModel> model, Cycle c
                 model->setMessage(id, QStringLiteral("请先单独连接并核验指纹"));
                 co_return true;
             }
-            const OstrelSSH::Scan scan =
-                co_await onPool([ssh, stop = cycle.stop] { return ssh.scan(stop); });
+            auto scanning = [ssh, stop = cycle.stop] { return ssh.scan(stop); };
+            const OstrelSSH::Scan scan = co_await onPool(std::move(scanning));
             if (!model)
                 co_return false;
             if (cycle.stop.stop_requested())
@@ -111,8 +111,8 @@ QCoro::Task<bool> OstrelModel::visitProfile(QPointer<OstrelModel> model, Cycle c
         }
 
         const QString script = MetricScript::build(profile.units);
-        const QString text =
-            co_await onPool([ssh, script, stop = cycle.stop] { return ssh.execute(script, stop); });
+        auto collecting = [ssh, script, stop = cycle.stop] { return ssh.execute(script, stop); };
+        const QString text = co_await onPool(std::move(collecting));
         if (!model)
             co_return false;
         if (cycle.stop.stop_requested())

@@ -14,6 +14,9 @@
 // coroutine on its own thread when the call returns. The call's exception reaches the
 // co_await unchanged: QtConcurrent wraps anything that is not a QException in
 // QUnhandledException, which is unwrapped here.
+//
+// Pass a named function object with std::move, never a lambda written inside the
+// co_await expression: GCC 12 destroys such a temporary twice.
 template <typename Function> QCoro::Task<std::invoke_result_t<Function>> onPool(Function function) {
     QFuture<std::invoke_result_t<Function>> future = QtConcurrent::run(std::move(function));
     try {

@@ -1,0 +1,123 @@
+#include "tests/model/ModelTestSupport.h"
+
+#include "core/records/ProfileJson.h"
+#include "core/ssh/OstrelPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+int ScriptedPrompts::alert(const Alert& alert) {
+    alerts.append(alert);
+    return onAlert ? onAlert(alert) : -1;
+}
+
+std::optional<QString> ScriptedPrompts::chooseFile(const FileChoice& choice) {
+    fileChoices.append(choice);
+    return fileAnswer;
+}
+
+void clearSupportDirectory() {
+    QDir(OstrelPaths::support()).removeRecursively();
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+std::optional<QByteArray> fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+void writeProfiles(const QList<ServerProfile>& profiles) {
+    writeFile(OstrelModel::profilesURL(), encodeProfiles(profiles));
+}
+
+int fileMode(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return static_cast<int>(status.st_mode & 07777);
+}
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+    return QTest::qWaitFor(condition, milliseconds);
+}
+
+bool waitUntilIdle(const OstrelModel& model, int milliseconds) {
+    return waitFor([&] { return !model.busy(); }, milliseconds);
+}
+
+void spin(int milliseconds) {
+    QTest::qWait(milliseconds);
+}
+
+int childProcesses(const QString& name) {
+    int count = 0;
+    const QString parent = QString::number(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const auto stat = fileBytes(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat)
+            continue;
+        // pid (comm) state ppid ...; comm may hold spaces, so split after the last ')'.
+        const QString text = QString::fromUtf8(*stat);
+        const qsizetype open = text.indexOf(u'(');
+        const qsizetype close = text.lastIndexOf(u')');
+        if (open < 0 || close < open)
+            continue;
+        const QStringList rest = text.mid(close + 2).split(u' ');
+        if (text.mid(open + 1, close - open - 1) == name && rest.size() > 1 &&
+            rest[0] != QStringLiteral("Z") && rest[1] == parent)
+            ++count;
+    }
+    return count;
+}
+
+SilentListener::SilentListener()
+    : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (m_socket < 0)
+        throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(m_socket, 16) != 0 ||
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    m_port = ntohs(address.sin_port);
+    ::fcntl(m_socket, F_SETFL, O_NONBLOCK);
+}
+
+SilentListener::~SilentListener() {
+    for (const int connection : m_accepted)
+        ::close(connection);
+    ::close(m_socket);
+}
+
+int SilentListener::connections() {
+    for (;;) {
+        const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            break;
+        m_accepted.append(connection);
+    }
+    return static_cast<int>(m_accepted.size());
+}
