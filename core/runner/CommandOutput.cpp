@@ -29,13 +29,15 @@ Lead leadOf(unsigned char byte) {
     return {0, 0, 0};
 }
 
-void appendCodePoint(QString& text, char32_t codePoint) {
+// Writes one code point as UTF-16 and returns the position after it.
+char16_t* put(char16_t* out, char32_t codePoint) {
     if (QChar::requiresSurrogates(codePoint)) {
-        text.append(QChar(QChar::highSurrogate(codePoint)));
-        text.append(QChar(QChar::lowSurrogate(codePoint)));
+        *out++ = QChar::highSurrogate(codePoint);
+        *out++ = QChar::lowSurrogate(codePoint);
     } else {
-        text.append(QChar(static_cast<char16_t>(codePoint)));
+        *out++ = static_cast<char16_t>(codePoint);
     }
+    return out;
 }
 
 } // namespace
@@ -43,15 +45,18 @@ void appendCodePoint(QString& text, char32_t codePoint) {
 // Not QString::fromUtf8: it gives one U+FFFD per byte of a truncated sequence and
 // drops a leading byte order mark.
 QString CommandOutput::text() const {
-    QString result;
-    result.reserve(data.size());
+    // No sequence yields more UTF-16 units than it has bytes, so one allocation
+    // holds the result; writing through a pointer keeps a 1 MiB output cheap.
+    QString result(data.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
+    char16_t* out = begin;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
     const qsizetype size = data.size();
     qsizetype i = 0;
     while (i < size) {
         const unsigned char byte = bytes[i];
         if (byte < 0x80) {
-            result.append(QChar(byte));
+            *out++ = byte;
             ++i;
             continue;
         }
@@ -68,10 +73,11 @@ QString CommandOutput::text() const {
             lead.high = 0xBF;
         }
         if (lead.length != 0 && next - i == lead.length)
-            appendCodePoint(result, codePoint);
+            out = put(out, codePoint);
         else
-            result.append(QChar::ReplacementCharacter);
+            *out++ = QChar::ReplacementCharacter;
         i = next;
     }
+    result.truncate(out - begin);
     return result;
 }
