@@ -1,0 +1,46 @@
+#include "tests/ssh/AskpassItems.h"
+
+#include "core/credentials/CredentialQuery.h"
+#include "core/credentials/GLibHandles.h"
+#include "core/credentials/OstrelSecrets.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+void check(GError* raw, const char* what) {
+    const GErrorPtr error(raw);
+    if (error)
+        throw std::runtime_error(std::string(what) +
+                                 " failed in the test keyring: " + error->message);
+}
+
+} // namespace
+
+QStringList askpassAccounts() {
+    GError* error = nullptr;
+    const GObjectPtr<SecretService> service(
+        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    check(error, "opening the Secret Service");
+
+    const QByteArray serviceName = OstrelSecrets::service().toUtf8();
+    const GHashTablePtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
+    g_hash_table_insert(attributes.get(), const_cast<char*>("service"),
+                        const_cast<char*>(serviceName.constData()));
+    const GObjectListPtr items(secret_service_search_sync(service.get(), CredentialQuery::schema(),
+                                                          attributes.get(), SECRET_SEARCH_ALL,
+                                                          nullptr, &error));
+    check(error, "searching");
+
+    QStringList accounts;
+    for (GList* item = items.get(); item != nullptr; item = item->next) {
+        const GHashTablePtr itemAttributes(secret_item_get_attributes(SECRET_ITEM(item->data)));
+        const auto* account =
+            static_cast<const char*>(g_hash_table_lookup(itemAttributes.get(), "account"));
+        const QString text = QString::fromUtf8(account ? account : "");
+        if (text.startsWith(QStringLiteral("askpass-")))
+            accounts << text;
+    }
+    return accounts;
+}
