@@ -72,7 +72,12 @@ BackgroundProcess::BackgroundProcess(const QStringList& argv,
                                 O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (log.get() < 0)
         throw std::runtime_error(logPath.toStdString() + ": " + std::strerror(errno));
-    m_pid = spawnChild(argv, extraEnvironment, log.get(), true);
+    // A test binary that crashes or is killed by CTest's time-out runs no
+    // destructor; the parent-death signal still takes the helper down with it.
+    // It fires when the spawning thread ends, hence the rule in the header.
+    const QStringList launcher{QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--pdeathsig"),
+                               QStringLiteral("KILL"), QStringLiteral("--")};
+    m_pid = spawnChild(launcher + argv, extraEnvironment, log.get(), true);
 }
 
 BackgroundProcess::~BackgroundProcess() {

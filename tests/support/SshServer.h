@@ -17,7 +17,8 @@
 // kills it with every session it started and removes the directory. Every failure
 // to set up throws std::runtime_error with the reason and sshd's log.
 //
-// Not thread-safe: drive one instance from one thread.
+// Not thread-safe: drive one instance from one thread, one that outlives it (see
+// BackgroundProcess); tests call ssh against it from any thread.
 class SshServer {
 public:
     struct KeyPair {
