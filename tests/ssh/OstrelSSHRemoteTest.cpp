@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -133,8 +135,11 @@ TEST_F(RemoteTest, InvalidProfileStartsNothing) {
     const std::string expected = toolErrorOf([&] { profile.validate(true); });
     ASSERT_NE(expected, "no failure");
 
-    EXPECT_EQ(toolErrorOf([&] { OstrelSSH(profile).execute(shortScript); }), expected);
-    EXPECT_FALSE(QFile::exists(OstrelPaths::support() + QStringLiteral("/askpass.sh")));
+    const QTemporaryDir directory;
+    const QString application = directory.filePath(QStringLiteral("app"));
+
+    EXPECT_EQ(toolErrorOf([&] { OstrelSSH(profile, application).execute(shortScript); }), expected);
+    EXPECT_FALSE(QFileInfo::exists(application));
 }
 
 enum class Login { keyFile, agent, passphrase, password };
