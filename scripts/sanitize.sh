@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 build=build-sanitize
 tests="runner_test records_test metrics_test paths_test"
-fuzzers="parse_fuzz profiles_fuzz validate_fuzz"
+fuzzers="parse_fuzz profiles_fuzz validate_fuzz editor_fuzz"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DRERAZIDEVARA_SANITIZE=ON -DRERAZIDEVARA_FUZZ=ON
