@@ -151,6 +151,17 @@ TEST_P(ModelLoadingTest, LoadsOrReportsTheFile) {
 INSTANTIATE_TEST_SUITE_P(Files, ModelLoadingTest, ::testing::ValuesIn(loadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ModelUnreadableFileTest, ReportsTheReadFailure) {
+    clearSupportDirectory();
+    QDir().mkpath(OstrelModel::profilesURL());
+    ScriptedPrompts prompts;
+    const OstrelModel model(false, prompts);
+    ASSERT_TRUE(model.error().has_value());
+    EXPECT_TRUE(model.error()->startsWith(loadFailed + OstrelModel::profilesURL()))
+        << model.error()->toStdString();
+    EXPECT_TRUE(model.profiles().isEmpty());
+}
+
 class ModelFailedLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {

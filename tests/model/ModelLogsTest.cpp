@@ -26,6 +26,15 @@ ServerAnswer askServerDirectly(const ServerProfile& profile, const QString& unit
     }
 }
 
+// ssh carries the remote standard output and standard error on two channels and
+// writes both into the one pipe, so two runs may interleave their lines differently
+// ("No journal files were found." on stderr, "-- No entries --" on stdout).
+QStringList sortedLines(const QString& text) {
+    QStringList lines = text.split(u'\n');
+    lines.sort();
+    return lines;
+}
+
 using ModelLogsTest = ModelRemoteTest;
 
 TEST_F(ModelLogsTest, ShowsExactlyWhatTheServerAnswered) {
@@ -42,7 +51,8 @@ TEST_F(ModelLogsTest, ShowsExactlyWhatTheServerAnswered) {
     EXPECT_TRUE(model->busy());
     EXPECT_EQ(model->logs(), reading);
     ASSERT_TRUE(waitUntilIdle(*model));
-    EXPECT_EQ(model->logs(), expected.shown);
+    EXPECT_EQ(sortedLines(model->logs()), sortedLines(expected.shown));
+    EXPECT_EQ(model->logs().endsWith(u'\n'), expected.shown.endsWith(u'\n'));
     EXPECT_FALSE(model->error().has_value());
     EXPECT_EQ(model->status(), QStringLiteral("添加服务器，开始查看运行状态。"));
 }

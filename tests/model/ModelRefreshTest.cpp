@@ -381,8 +381,8 @@ TEST_F(ModelRefreshTest, MainThreadKeepsTurningWhileACycleRuns) {
     const auto model = load({profile});
     prompts.onAlert = [](const OstrelPrompts::Alert&) { return 1; };
 
-    // Scan, fingerprints, the Secret Service, ssh and the askpass round trip all run
-    // while this timer keeps firing.
+    // Scan, fingerprints, the Secret Service, ssh and the askpass round trip of a
+    // cycle and then of a journal read all run while this timer keeps firing.
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longestGap = 0;
@@ -396,10 +396,14 @@ TEST_F(ModelRefreshTest, MainThreadKeepsTurningWhileACycleRuns) {
     ticker.start();
     model->refreshSelected(false);
     ASSERT_TRUE(waitUntilIdle(*model));
-    ticker.stop();
-
     EXPECT_EQ(model->messages().value(profile.id), updated)
         << model->errors().value(profile.id).toStdString();
+    model->readLogs();
+    EXPECT_TRUE(model->busy());
+    ASSERT_TRUE(waitUntilIdle(*model));
+    ticker.stop();
+
+    EXPECT_NE(model->logs(), QStringLiteral("正在读取最近100行日志…"));
     EXPECT_LT(longestGap, 500);
 }
 
