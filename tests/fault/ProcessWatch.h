@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+// What /proc shows about the machine's processes, for tests that must prove that
+// nothing the application started is left over.
+namespace ProcessWatch {
+
+struct Entry {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    pid_t group = 0;
+    char state = '?'; // 'Z' for a zombie
+    QString command;  // the kernel's short command name
+};
+
+QList<Entry> all();
+
+// The processes whose parent is this process.
+QList<Entry> children();
+
+// The environment block of pid ("KEY=value" entries separated by NUL bytes); empty
+// when it cannot be read.
+QByteArray environmentOf(pid_t pid);
+
+// Records, while an operation runs, every process this process started apart from
+// the ones it already had (the test's fixtures), and the process groups they lead
+// or belong to.
+class Recorder {
+public:
+    // The children that exist now are the fixtures and are never recorded.
+    Recorder();
+
+    // Looks once; call it often while the operation runs.
+    void look();
+
+    const QSet<pid_t>& groups() const { return m_groups; }
+    // Every child recorded, as readable lines.
+    QStringList seen() const;
+
+    // What is left, as readable lines: children of this process that are not
+    // fixtures (zombies included) and members of any recorded group.
+    QStringList leftovers() const;
+
+private:
+    QSet<pid_t> m_fixtures;
+    QSet<pid_t> m_groups;
+    QMap<pid_t, Entry> m_seen;
+};
+
+} // namespace ProcessWatch

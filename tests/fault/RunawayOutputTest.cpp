@@ -1,0 +1,55 @@
+// Remote commands that print far more than the output cap, one after the other: each
+// is stopped with "任务已取消。", and memory does not grow with the number of runs.
+#include "core/ssh/OstrelSSH.h"
+#include "tests/fault/RemoteProfiles.h"
+#include "tests/support/SshServer.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int runs = 50;
+constexpr qint64 allowedGrowthKiB = 5 * 1024;
+
+// Resident set size in KiB, from /proc/self/status.
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+TEST(RunawayOutputTest, CappedRunsKeepMemoryFlat) {
+    SshServer server;
+    const SshServer::KeyPair key = server.generateKeyPair(QStringLiteral("client"));
+    server.authorize(key.publicKey);
+    const ServerProfile profile = RemoteProfiles::keyLogin(server, key);
+    RemoteProfiles::trust(profile);
+    const OstrelSSH ssh(profile);
+    const QString twoMebibytes = QStringLiteral("head -c 2097152 /dev/zero | tr '\\0' x");
+    const auto capped = [&] {
+        return RemoteProfiles::toolErrorOf([&] { ssh.execute(twoMebibytes); });
+    };
+
+    // Pools, caches and the keyring connection settle during the first runs.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(capped(), "任务已取消。");
+    const qint64 before = residentKiB();
+    ASSERT_GT(before, 0);
+
+    for (int i = 0; i < runs; ++i)
+        ASSERT_EQ(capped(), "任务已取消。") << "run " << i;
+
+    const qint64 growth = residentKiB() - before;
+    RecordProperty("residentGrowthKiB", static_cast<int>(growth));
+    std::printf("resident memory grew by %lld KiB over %d runs\n", static_cast<long long>(growth),
+                runs);
+    EXPECT_LT(growth, allowedGrowthKiB);
+}
+
+} // namespace
