@@ -104,12 +104,14 @@ TEST_P(LeftoverProcessTest, NothingRemains) {
     if (HasFatalFailure())
         return;
 
+    // Well inside ssh's own 10-second connect time-out and ssh-keyscan's 8 seconds:
+    // only the terminate, or the kill 2 seconds after it, ends them this soon.
     const bool ended = waitFor(
         [&] {
             recorder.look();
             return recorder.leftovers().isEmpty();
         },
-        10'000);
+        5'000);
     EXPECT_TRUE(ended) << recorder.leftovers().join(u'\n').toStdString();
     // Work still winding down on the pool could start something late.
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10'000));
@@ -117,6 +119,7 @@ TEST_P(LeftoverProcessTest, NothingRemains) {
     EXPECT_EQ(recorder.leftovers().join(u'\n').toStdString(), "");
     EXPECT_TRUE(seenRunning(recorder, GetParam().program))
         << recorder.seen().join(u'\n').toStdString();
+    EXPECT_FALSE(recorder.groups().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
