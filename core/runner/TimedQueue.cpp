@@ -16,6 +16,9 @@ struct TimedQueue::State {
     std::condition_variable_any wakeUp;
     Items items;
     Ticket lastTicket = 0;
+    // The deadline the worker sleeps until: max while it waits for any item, min
+    // while it is awake. A new item earlier than this is the only reason to wake it.
+    Clock::time_point sleepingUntil = Clock::time_point::min();
     // Last, so that it is stopped and joined before the members above go away.
     std::jthread worker;
 };
@@ -24,14 +27,18 @@ void TimedQueue::State::work(std::stop_token stop) {
     std::unique_lock guard(lock);
     while (!stop.stop_requested()) {
         if (items.empty()) {
+            sleepingUntil = Clock::time_point::max();
             wakeUp.wait(guard, stop, [this] { return !items.empty(); });
+            sleepingUntil = Clock::time_point::min();
             continue;
         }
         const Clock::time_point due = items.begin()->first.first;
         if (Clock::now() < due) {
+            sleepingUntil = due;
             wakeUp.wait_until(guard, stop, due, [this, due] {
                 return items.empty() || items.begin()->first.first < due;
             });
+            sleepingUntil = Clock::time_point::min();
             continue;
         }
         Items::node_type item = items.extract(items.begin());
@@ -62,7 +69,9 @@ TimedQueue::Ticket TimedQueue::schedule(Clock::duration delay, std::function<voi
     const std::lock_guard guard(m_state->lock);
     const Ticket ticket = ++m_state->lastTicket;
     const auto position = m_state->items.emplace(std::pair(due, ticket), std::move(work)).first;
-    if (position == m_state->items.begin())
+    // Every run schedules a time-out and cancels it again; the worker, still asleep
+    // until the cancelled item's earlier deadline, need not be woken for the new one.
+    if (position == m_state->items.begin() && due < m_state->sleepingUntil)
         m_state->wakeUp.notify_one();
     return ticket;
 }

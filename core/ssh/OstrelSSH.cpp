@@ -134,7 +134,8 @@ OstrelSSH::Environment OstrelSSH::environment() const {
 
     const QString requestID = QStringLiteral("askpass-") + newUuidText();
     const std::optional<QString> secret = OstrelSecrets::read(uuidText(m_profile.id));
-    if (secret && !secret->isEmpty())
+    const bool holdsSecret = secret && !secret->isEmpty();
+    if (holdsSecret)
         OstrelSecrets::save(*secret, requestID);
 
     return {{
@@ -143,7 +144,8 @@ OstrelSSH::Environment OstrelSSH::environment() const {
                 {QStringLiteral("DISPLAY"), QStringLiteral("rerazidevara:0")},
                 {QStringLiteral("RERAZIDEVARA_ASKPASS_REQUEST"), requestID},
             },
-            requestID};
+            requestID,
+            holdsSecret};
 }
 
 OstrelSSH::Scan OstrelSSH::scan(std::stop_token stop) const {
@@ -181,7 +183,9 @@ void OstrelSSH::trust(const QByteArray& keys) const {
 QString OstrelSSH::execute(const QString& script, std::stop_token stop, double timeout) const {
     m_profile.validate(true);
     const Environment environment = this->environment();
-    const OneShotRequest request(environment.requestID);
+    // Nothing can exist under a fresh identifier that received no copy, and asking
+    // the store to delete it anyway costs a whole D-Bus exchange per collection.
+    const OneShotRequest request(environment.holdsSecret ? environment.requestID : std::nullopt);
     const QStringList arguments = this->arguments(script);
 
     const CommandOutput output =

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 #include <stop_token>
 
@@ -18,6 +17,8 @@ public:
     struct Environment {
         EnvironmentValues values;
         std::optional<QString> requestID;
+        // A copy of the profile's secret was stored under requestID.
+        bool holdsSecret = false;
     };
 
     struct Scan {
