@@ -1,8 +1,10 @@
 #!/bin/sh
-# Builds everything and runs every test. Installs missing Debian packages first.
+# Builds everything and runs every test, then the sanitizer pass over the core with
+# short fuzzing runs. Installs missing Debian packages first.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+./scripts/sanitize.sh
