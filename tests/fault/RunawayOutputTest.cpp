@@ -5,6 +5,7 @@
 #include "tests/support/SshServer.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,10 +37,14 @@ TEST(RunawayOutputTest, CappedRunsKeepMemoryFlat) {
         return RemoteProfiles::toolErrorOf([&] { ssh.execute(twoMebibytes); });
     };
 
-    // Pools, caches and the keyring connection settle during the first runs.
-    for (int i = 0; i < 3; ++i)
+    // Pools, caches and the keyring connection settle during the first runs. Whether
+    // the allocator keeps the last megabyte buffer resident varies from run to run,
+    // so the baseline is the highest level seen meanwhile.
+    qint64 before = 0;
+    for (int i = 0; i < 5; ++i) {
         ASSERT_EQ(capped(), "任务已取消。");
-    const qint64 before = residentKiB();
+        before = std::max(before, residentKiB());
+    }
     ASSERT_GT(before, 0);
 
     for (int i = 0; i < runs; ++i)
