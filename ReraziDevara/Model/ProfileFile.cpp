@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -12,7 +13,8 @@ namespace {
 class ReadDescriptor {
 public:
     explicit ReadDescriptor(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {
+        // Non-blocking, so that a FIFO standing at the path cannot stall the launch.
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
         if (m_fd < 0)
             throw SystemError(errno, path);
     }
@@ -32,6 +34,13 @@ namespace ProfileFile {
 
 QByteArray readCapped(const QString& path, qsizetype limit) {
     const ReadDescriptor file(path);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        throw SystemError(errno, path);
+    if (S_ISDIR(status.st_mode))
+        throw SystemError(EISDIR, path);
+    if (!S_ISREG(status.st_mode))
+        throw ToolError(QStringLiteral("连接配置不是普通文件。"));
     QByteArray data;
     char buffer[65536];
     while (data.size() <= limit) {

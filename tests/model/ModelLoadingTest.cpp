@@ -5,10 +5,12 @@
 #include "tests/model/ModelTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,6 +161,16 @@ TEST(ModelUnreadableFileTest, ReportsTheReadFailure) {
     ASSERT_TRUE(model.error().has_value());
     EXPECT_TRUE(model.error()->startsWith(loadFailed + OstrelModel::profilesURL()))
         << model.error()->toStdString();
+    EXPECT_TRUE(model.profiles().isEmpty());
+}
+
+TEST(ModelUnreadableFileTest, RefusesAFifoWithoutWaitingForAWriter) {
+    clearSupportDirectory();
+    OstrelPaths::prepare();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(OstrelModel::profilesURL()).constData(), 0600), 0);
+    ScriptedPrompts prompts;
+    const OstrelModel model(false, prompts);
+    EXPECT_EQ(model.error(), loadFailed + QStringLiteral("连接配置不是普通文件。"));
     EXPECT_TRUE(model.profiles().isEmpty());
 }
 
