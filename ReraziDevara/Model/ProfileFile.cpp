@@ -1,6 +1,7 @@
 #include "ReraziDevara/Model/ProfileFile.h"
 
 #include "core/runner/Errors.h"
+#include "core/runner/UniqueFd.h"
 
 #include <QFile>
 #include <cerrno>
@@ -8,32 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-class ReadDescriptor {
-public:
-    explicit ReadDescriptor(const QString& path)
-        // Non-blocking, so that a FIFO standing at the path cannot stall the launch.
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-        if (m_fd < 0)
-            throw SystemError(errno, path);
-    }
-    ~ReadDescriptor() { ::close(m_fd); }
-    ReadDescriptor(const ReadDescriptor&) = delete;
-    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-} // namespace
-
 namespace ProfileFile {
 
 QByteArray readCapped(const QString& path, qsizetype limit) {
-    const ReadDescriptor file(path);
+    // Non-blocking, so that a FIFO standing at the path cannot stall the launch.
+    const UniqueFd file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid())
+        throw SystemError(errno, path);
     struct stat status {};
     if (::fstat(file.get(), &status) != 0)
         throw SystemError(errno, path);

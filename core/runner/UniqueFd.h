@@ -22,6 +22,9 @@ public:
     int get() const noexcept { return m_fd; }
     bool valid() const noexcept { return m_fd >= 0; }
 
+    // Gives up ownership, for a caller that must see close's own result.
+    int release() noexcept { return std::exchange(m_fd, -1); }
+
     // Closes the owned descriptor, ignoring any failure, and takes fd instead.
     void reset(int fd = -1) noexcept;
 

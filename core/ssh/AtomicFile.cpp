@@ -1,6 +1,7 @@
 #include "core/ssh/AtomicFile.h"
 
 #include "core/runner/Errors.h"
+#include "core/runner/UniqueFd.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -11,23 +12,6 @@
 #include <utility>
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Removes the temporary file unless it has been renamed into place.
 class TemporaryName {
@@ -56,27 +40,12 @@ QByteArray temporaryPath(const QByteArray& target) {
     return directory + '.' + name + '.' + QByteArray::number(random, 16) + ".tmp";
 }
 
-void writeAll(int fd, const QByteArray& data, const QString& path) {
-    const char* next = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, static_cast<std::size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw SystemError(errno, path);
-        }
-        next += written;
-        left -= written;
-    }
-}
-
 void syncDirectory(const QByteArray& target, const QString& path) {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray directory = slash < 0    ? QByteArray(".")
                                  : slash == 0 ? "/"
                                               : target.left(slash);
-    Descriptor fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0)
         throw SystemError(errno, QFile::decodeName(directory));
     // Some file systems cannot sync a directory at all; the rename has happened.
@@ -102,11 +71,11 @@ void writeAtomically(const QString& path, const QByteArray& data, mode_t mode) {
     }
     if (raw < 0)
         throw SystemError(EEXIST, QFile::decodeName(candidate));
-    Descriptor fd(raw);
+    const UniqueFd fd(raw);
     TemporaryName temporary(candidate);
     const QString temporaryText = QFile::decodeName(candidate);
 
-    writeAll(fd.get(), data, temporaryText);
+    writeFully(fd.get(), data, temporaryText);
     if (::fsync(fd.get()) != 0)
         throw SystemError(errno, temporaryText);
     if (::rename(temporary.path().constData(), target.constData()) != 0)
@@ -116,4 +85,19 @@ void writeAtomically(const QString& path, const QByteArray& data, mode_t mode) {
     // fchmod reaches the very file that was renamed, whatever happens to the name.
     if (::fchmod(fd.get(), mode) != 0)
         throw SystemError(errno, path);
+}
+
+void writeFully(int fd, const QByteArray& data, const QString& path) {
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, static_cast<std::size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SystemError(errno, path);
+        }
+        next += written;
+        left -= written;
+    }
 }
