@@ -6,6 +6,7 @@
 #include "ReraziDevara/App/ErrorBox.h"
 #include "ReraziDevara/App/LogSection.h"
 #include "ReraziDevara/App/SampleSection.h"
+#include "ReraziDevara/App/WidgetVisibility.h"
 
 #include <QVBoxLayout>
 
@@ -37,15 +38,17 @@ DetailPane::DetailPane(const QColor& accent, QWidget* parent)
     details->addWidget(m_footer);
     details->addStretch();
 
+    // setWidget() sizes and shows the content at once; without a layout yet, that
+    // measures nothing that the first real layout would not measure again.
+    setWidget(m_content);
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_empty);
     layout->addWidget(m_details);
-    setWidget(m_content);
     showDetails(false);
 }
 
 void DetailPane::showDetails(bool profileSelected) {
-    m_empty->setVisible(!profileSelected);
-    m_details->setVisible(profileSelected);
+    setShown(*m_empty, !profileSelected);
+    setShown(*m_details, profileSelected);
 }

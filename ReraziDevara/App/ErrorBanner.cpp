@@ -1,6 +1,7 @@
 #include "ReraziDevara/App/ErrorBanner.h"
 
 #include "ReraziDevara/App/ViewStyle.h"
+#include "ReraziDevara/App/WidgetVisibility.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,5 +33,5 @@ ErrorBanner::ErrorBanner(QWidget* parent)
 
 void ErrorBanner::setError(const std::optional<QString>& error) {
     m_text->setText(error.value_or(QString()));
-    setVisible(error.has_value());
+    setShown(*this, error.has_value());
 }

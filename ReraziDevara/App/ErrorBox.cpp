@@ -1,6 +1,7 @@
 #include "ReraziDevara/App/ErrorBox.h"
 
 #include "ReraziDevara/App/ViewStyle.h"
+#include "ReraziDevara/App/WidgetVisibility.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -31,5 +32,5 @@ ErrorBox::ErrorBox(QWidget* parent)
 
 void ErrorBox::setError(const std::optional<QString>& error) {
     m_text->setText(error.value_or(QString()));
-    setVisible(error.has_value());
+    setShown(*this, error.has_value());
 }

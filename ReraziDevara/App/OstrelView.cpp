@@ -56,6 +56,14 @@ OstrelView::OstrelView(OstrelModel& model, const QColor& accent, QWidget* parent
     QPalette colors = palette();
     colors.setColor(QPalette::Highlight, accent);
     setPalette(colors);
+    // The parts show the model before the splitter and the layouts first measure
+    // them: measured once, with their final texts, and without what stays hidden.
+    m_header->setAutoRefresh(m_model.autoRefresh());
+    m_banner->setError(m_model.error());
+    m_status->setStatus(m_model.status());
+    showList();
+    showDetails();
+    showBusy();
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
@@ -76,12 +84,6 @@ OstrelView::OstrelView(OstrelModel& model, const QColor& accent, QWidget* parent
 
     connectActions();
     connectModel();
-    m_header->setAutoRefresh(m_model.autoRefresh());
-    m_banner->setError(m_model.error());
-    m_status->setStatus(m_model.status());
-    showList();
-    showDetails();
-    showBusy();
 }
 
 void OstrelView::connectActions() {
@@ -156,14 +158,15 @@ void OstrelView::showSelection() {
 
 void OstrelView::showDetails() {
     const std::optional<ServerProfile> selected = m_model.selected();
+    // Filled before it is shown, so its first layout measures the final texts.
+    if (selected) {
+        m_detail->header()->setProfile(*selected);
+        showErrors();
+        showSnapshot();
+        showUnits();
+        m_detail->logs()->setLogs(m_model.logs());
+    }
     m_detail->showDetails(selected.has_value());
-    if (!selected)
-        return;
-    m_detail->header()->setProfile(*selected);
-    showErrors();
-    showSnapshot();
-    showUnits();
-    m_detail->logs()->setLogs(m_model.logs());
 }
 
 void OstrelView::showSnapshot() {

@@ -1,6 +1,7 @@
 #include "ReraziDevara/App/ProfileEditor.h"
 
 #include "ReraziDevara/App/ViewStyle.h"
+#include "ReraziDevara/App/WidgetVisibility.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 
 #include <QCheckBox>
@@ -144,6 +145,10 @@ ProfileEditor::ProfileEditor(OstrelModel& model, const QColor& accent, QWidget* 
          {&OstrelModel::draftChanged, &OstrelModel::portTextChanged, &OstrelModel::unitsTextChanged,
           &OstrelModel::credentialChanged, &OstrelModel::clearCredentialChanged})
         connect(&m_model, changed, this, &ProfileEditor::showFields);
+    // Off until the sheet first opens: pending resize events reach hidden windows too
+    // (QWidget::grab() of the main window delivers them), and the form would be
+    // measured for nothing.
+    layout->setEnabled(false);
     showTitle();
     showError();
     showFields();
@@ -159,10 +164,13 @@ void ProfileEditor::bindDraftText(QLineEdit* edit, QString ServerProfile::*field
 }
 
 void ProfileEditor::showPresence() {
-    if (m_model.editing() && !isVisible())
+    if (m_model.editing() && !isVisible()) {
+        layout()->setEnabled(true);
+        adjustSize();
         open();
-    else if (!m_model.editing() && isVisible())
+    } else if (!m_model.editing() && isVisible()) {
         hide();
+    }
 }
 
 void ProfileEditor::showTitle() {
@@ -178,8 +186,8 @@ void ProfileEditor::showTitle() {
 
 void ProfileEditor::showError() {
     m_error->setText(m_model.error().value_or(QString()));
-    m_error->setVisible(m_model.error().has_value());
-    adjustSize();
+    setShown(*m_error, m_model.error().has_value());
+    fitContents();
 }
 
 void ProfileEditor::showFields() {
@@ -197,5 +205,11 @@ void ProfileEditor::showFields() {
     const bool key = draft.auth == Auth::key;
     m_form->setRowVisible(m_keyRow, key);
     m_credentialLabel->setText(key ? QStringLiteral("私钥口令（可选）") : QStringLiteral("密码"));
-    adjustSize();
+    fitContents();
+}
+
+// A hidden sheet is sized when it opens; measuring it before is work for nothing.
+void ProfileEditor::fitContents() {
+    if (isVisible())
+        adjustSize();
 }

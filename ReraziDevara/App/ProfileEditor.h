@@ -24,6 +24,7 @@ private:
     void showError();
     void showDraft();
     void showFields();
+    void fitContents();
 
     OstrelModel& m_model;
     QLabel* m_title;

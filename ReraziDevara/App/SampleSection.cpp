@@ -4,6 +4,7 @@
 #include "ReraziDevara/App/ServicesBox.h"
 #include "ReraziDevara/App/SymbolIcon.h"
 #include "ReraziDevara/App/ViewStyle.h"
+#include "ReraziDevara/App/WidgetVisibility.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,25 +90,28 @@ SampleSection::SampleSection(const QColor& accent, QWidget* parent)
 }
 
 void SampleSection::setSnapshot(const std::optional<ServerSnapshot>& snapshot) {
-    m_placeholder->setVisible(!snapshot);
-    m_sample->setVisible(snapshot.has_value());
-    if (!snapshot)
-        return;
-    m_cpu->setMetric(QStringLiteral("CPU 使用率"), snapshot->cpuPercent,
+    if (snapshot)
+        showSample(*snapshot);
+    setShown(*m_placeholder, !snapshot);
+    setShown(*m_sample, snapshot.has_value());
+}
+
+void SampleSection::showSample(const ServerSnapshot& snapshot) {
+    m_cpu->setMetric(QStringLiteral("CPU 使用率"), snapshot.cpuPercent,
                      QStringLiteral("约1秒采样"));
-    m_memory->setMetric(QStringLiteral("内存使用率"), snapshot->memoryPercent(),
-                        size(snapshot->memoryTotalKB - snapshot->memoryAvailableKB) +
-                            QStringLiteral(" / ") + size(snapshot->memoryTotalKB));
-    m_disk->setMetric(QStringLiteral("根分区使用率"), snapshot->diskPercent(),
-                      size(snapshot->diskUsedKB) + QStringLiteral(" / ") +
-                          size(snapshot->diskTotalKB));
-    m_uptime->setText(snapshot->uptimeText());
-    m_load->setText(QStringLiteral("负载 ") + snapshot->load);
+    m_memory->setMetric(QStringLiteral("内存使用率"), snapshot.memoryPercent(),
+                        size(snapshot.memoryTotalKB - snapshot.memoryAvailableKB) +
+                            QStringLiteral(" / ") + size(snapshot.memoryTotalKB));
+    m_disk->setMetric(QStringLiteral("根分区使用率"), snapshot.diskPercent(),
+                      size(snapshot.diskUsedKB) + QStringLiteral(" / ") +
+                          size(snapshot.diskTotalKB));
+    m_uptime->setText(snapshot.uptimeText());
+    m_load->setText(QStringLiteral("负载 ") + snapshot.load);
     const QLocale locale;
-    m_host->setText(snapshot->hostname + QStringLiteral(" · Linux ") + snapshot->kernel +
+    m_host->setText(snapshot.hostname + QStringLiteral(" · Linux ") + snapshot.kernel +
                     QStringLiteral("\n采集于 ") +
-                    locale.toString(snapshot->capturedAt.toLocalTime(), QLocale::ShortFormat));
-    m_services->setServices(snapshot->services);
+                    locale.toString(snapshot.capturedAt.toLocalTime(), QLocale::ShortFormat));
+    m_services->setServices(snapshot.services);
 }
 
 QString SampleSection::size(double kib) {

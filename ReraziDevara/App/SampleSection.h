@@ -21,6 +21,8 @@ public:
     static QString size(double kib);
 
 private:
+    void showSample(const ServerSnapshot& snapshot);
+
     QWidget* m_placeholder;
     QWidget* m_sample;
     MetricCard* m_cpu;

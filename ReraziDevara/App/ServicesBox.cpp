@@ -2,6 +2,7 @@
 
 #include "ReraziDevara/App/StatusDot.h"
 #include "ReraziDevara/App/ViewStyle.h"
+#include "ReraziDevara/App/WidgetVisibility.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,14 +31,14 @@ ServicesBox::ServicesBox(QWidget* parent)
 }
 
 void ServicesBox::setServices(const QList<ServiceState>& services) {
-    m_hint->setVisible(services.isEmpty());
-    m_rows->setVisible(!services.isEmpty());
     // Deleted widgets leave their layout by themselves.
     qDeleteAll(m_rows->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     for (const ServiceState& service : services) {
         m_rowsLayout->addWidget(makeRow(service));
         m_rowsLayout->addWidget(ViewStyle::divider(m_rows));
     }
+    setShown(*m_hint, services.isEmpty());
+    setShown(*m_rows, !services.isEmpty());
 }
 
 QColor ServicesBox::dotColor(const ServiceState& service) {
