@@ -1,9 +1,13 @@
 #include "ReraziDevara/App/SymbolIcon.h"
 
+#include "ReraziDevara/App/DrawnIconEngine.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -62,10 +66,11 @@ QPixmap drawnPixmap(const QString& symbol, const QColor& tint, int extent) {
 }
 
 QIcon drawnIcon(const QString& symbol, const QColor& tint) {
-    QIcon icon;
-    for (const int extent : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(drawnPixmap(symbol, tint, extent));
-    return icon;
+    auto draw = [symbol, tint](int extent) { return drawnPixmap(symbol, tint, extent); };
+    // QIcon owns its engine.
+    return QIcon(
+        std::make_unique<DrawnIconEngine>(std::move(draw), QList<int>{16, 24, 32, 48, 64, 128})
+            .release());
 }
 
 // A theme may name an icon whose only image is a format Qt cannot read here (SVG

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
@@ -115,16 +114,18 @@ void makeDestructive(QPushButton& button) {
     setTextColor(button, red());
 }
 
+// A filled row of pixels rather than a drawn line: Qt's raster engine blends a line
+// one pixel at a time and hands a full-width one to its thread pool in pieces, for
+// the same pixels.
 QWidget* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
+    auto* line = new QWidget(parent);
     line->setFixedHeight(1);
     QPalette palette = line->palette();
     QColor color = palette.color(QPalette::WindowText);
     color.setAlphaF(0.12f);
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Window, color);
     line->setPalette(palette);
+    line->setAutoFillBackground(true);
     return line;
 }
 
