@@ -38,8 +38,8 @@ DetailPane::DetailPane(const QColor& accent, QWidget* parent)
     details->addWidget(m_footer);
     details->addStretch();
 
-    // setWidget() sizes and shows the content at once; without a layout yet, that
-    // measures nothing that the first real layout would not measure again.
+    // setWidget() sizes the content to its size hint and shows it at once; handed over
+    // before it has a layout, it measures nothing ahead of the first real layout.
     setWidget(m_content);
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
