@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+
 #include <cstdio>
 
 int main(int argc, char** argv) {

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>

@@ -9,6 +9,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QCoreApplication>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>

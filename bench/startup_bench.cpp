@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>

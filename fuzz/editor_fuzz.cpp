@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 #include "core/runner/Errors.h"
 
 #include <QString>
+
 #include <cstdint>
 #include <cstdlib>
 

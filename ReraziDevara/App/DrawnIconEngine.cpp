@@ -1,6 +1,7 @@
 #include "ReraziDevara/App/DrawnIconEngine.h"
 
 #include <QPainter>
+
 #include <memory>
 #include <utility>
 

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QIconEngine>
 #include <QList>
+
 #include <functional>
 
 // An icon of square images at fixed extents, each drawn the first time a request

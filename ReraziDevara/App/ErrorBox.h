@@ -3,6 +3,7 @@
 #include "ReraziDevara/App/RoundedPanel.h"
 
 #include <QString>
+
 #include <optional>
 
 class QLabel;

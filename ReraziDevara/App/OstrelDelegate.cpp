@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
+
 #include <utility>
 
 OstrelDelegate::OstrelDelegate(LaunchOptions options)

@@ -4,6 +4,7 @@
 #include "ReraziDevara/App/QtPrompts.h"
 
 #include <QObject>
+
 #include <memory>
 
 class OstrelModel;

@@ -1,6 +1,7 @@
 #include "ReraziDevara/App/RoundedPanel.h"
 
 #include <QPainter>
+
 #include <utility>
 
 RoundedPanel::RoundedPanel(qreal radius, QWidget* parent, std::optional<QColor> fill)

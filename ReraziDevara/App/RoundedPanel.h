@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QWidget>
+
 #include <optional>
 
 // A rounded rectangle behind its children: the cards, boxes and the log area.

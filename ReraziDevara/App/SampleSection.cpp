@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
+
 #include <cstdint>
 
 using ViewStyle::Text;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QListWidget>
 #include <QUuid>
+
 #include <optional>
 
 class ServerRow;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QUuid>
 #include <QWidget>
+
 #include <optional>
 
 class QLabel;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTimer>
+
 #include <csignal>
 
 namespace {

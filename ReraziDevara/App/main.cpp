@@ -1,6 +1,5 @@
 #include "ReraziDevara/App/ReraziDevaraEntry.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return ReraziDevaraEntry::main(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "ReraziDevara/Model/EditorParsing.h"
 
 #include <QByteArray>
+
 #include <algorithm>
 #include <charconv>
 #include <functional>

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
 #include <optional>
 
 // The editor's free-text fields turned into profile values.

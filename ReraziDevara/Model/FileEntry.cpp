@@ -1,6 +1,7 @@
 #include "ReraziDevara/Model/FileEntry.h"
 
 #include <QFile>
+
 #include <cerrno>
 #include <sys/stat.h>
 

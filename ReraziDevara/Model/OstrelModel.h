@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUuid>
+
 #include <optional>
 #include <stop_token>
 #include <utility>

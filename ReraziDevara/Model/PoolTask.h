@@ -5,6 +5,7 @@
 #include <QCoroTimer>
 #include <QException>
 #include <QtConcurrent/QtConcurrentRun>
+
 #include <chrono>
 #include <exception>
 #include <type_traits>

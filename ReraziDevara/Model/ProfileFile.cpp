@@ -4,6 +4,7 @@
 #include "core/runner/UniqueFd.h"
 
 #include <QFile>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,6 +5,7 @@
 #include "core/runner/Errors.h"
 
 #include <QStringDecoder>
+
 #include <chrono>
 
 namespace {

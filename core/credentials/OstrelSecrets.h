@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <optional>
 
 // The application's whole interface to the desktop's Secret Service. Items are kept

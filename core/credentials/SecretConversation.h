@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <chrono>
 
 // One exchange with the Secret Service about the items of one account, all of it

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QStringView>
+
 #include <algorithm>
 #include <array>
 #include <cmath>

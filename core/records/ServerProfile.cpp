@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTextBoundaryFinder>
+
 #include <string_view>
 #include <sys/stat.h>
 

@@ -1,6 +1,7 @@
 #include "core/records/TildePath.h"
 
 #include <QFile>
+
 #include <cerrno>
 #include <optional>
 #include <pwd.h>

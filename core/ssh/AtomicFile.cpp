@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <sys/types.h>
 
 // Replaces path with data in one rename: a temporary file beside it, created with

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <optional>
 
 // Withdraws a one-shot askpass request from the credential store when the object

@@ -3,6 +3,7 @@
 #include "core/runner/Errors.h"
 
 #include <QFile>
+
 #include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>

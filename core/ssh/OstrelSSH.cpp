@@ -9,6 +9,7 @@
 
 #include <QTextBoundaryFinder>
 #include <QUuid>
+
 #include <utility>
 
 namespace {

@@ -5,6 +5,7 @@
 #include "core/ssh/AtomicFile.h"
 
 #include <QFile>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {

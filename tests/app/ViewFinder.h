@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+
 #include <gtest/gtest.h>
 
 // The view's widgets by object name; a missing one fails the test at once.

@@ -6,6 +6,7 @@
 #include "tests/credentials/TestAccounts.h"
 
 #include <gtest/gtest.h>
+
 #include <optional>
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+
 #include <stdexcept>
 
 ChildResult runChild(const QString& program, const QStringList& arguments,

@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
 #include <chrono>
 
 struct ChildResult {

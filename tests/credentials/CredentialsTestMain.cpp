@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+
 #include <gtest/gtest.h>
+
 #include <string_view>
 
 int main(int argc, char** argv) {

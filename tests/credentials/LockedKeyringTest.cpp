@@ -7,8 +7,10 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <chrono>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 

@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstring>
 #include <gio/gio.h>
-#include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -5,6 +5,7 @@
 #include "tests/credentials/TestAccounts.h"
 
 #include <gtest/gtest.h>
+
 #include <string>
 
 namespace {

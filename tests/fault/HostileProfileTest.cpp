@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 

@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 

@@ -8,9 +8,11 @@
 #include "tests/model/ModelRemoteFixture.h"
 
 #include <QThreadPool>
+
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <future>
-#include <gtest/gtest.h>
 #include <memory>
 
 namespace {

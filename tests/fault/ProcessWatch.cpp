@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+
 #include <optional>
 #include <unistd.h>
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
 #include <sys/types.h>
 
 // What /proc shows about the machine's processes, for tests that must prove that

@@ -9,9 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
 #include <random>

@@ -10,6 +10,7 @@
 #include "tests/fault/SavePlan.h"
 
 #include <QCoreApplication>
+
 #include <cstdio>
 #include <string>
 #include <unistd.h>

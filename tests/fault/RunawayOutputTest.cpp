@@ -5,8 +5,10 @@
 #include "tests/support/SshServer.h"
 
 #include <QFile>
-#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {

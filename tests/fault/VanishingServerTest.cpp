@@ -9,8 +9,10 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 

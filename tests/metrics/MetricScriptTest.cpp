@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QSysInfo>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <string>

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/stat.h>
 
 namespace {

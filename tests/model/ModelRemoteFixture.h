@@ -4,6 +4,7 @@
 #include "tests/support/SshServer.h"
 
 #include <gtest/gtest.h>
+
 #include <memory>
 
 // One real sshd on 127.0.0.1 for the whole suite, the client key it accepts, and a

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>

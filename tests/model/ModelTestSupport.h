@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
 #include <functional>
 #include <optional>
 #include <ostream>

@@ -4,7 +4,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
 #include <gtest/gtest.h>
+
 #include <limits>
 #include <map>
 #include <string>

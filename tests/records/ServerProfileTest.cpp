@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <limits>
 #include <optional>
 

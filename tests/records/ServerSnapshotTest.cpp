@@ -1,6 +1,7 @@
 #include "core/records/ServerSnapshot.h"
 
 #include <gtest/gtest.h>
+
 #include <limits>
 
 namespace {

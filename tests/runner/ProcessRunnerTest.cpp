@@ -5,10 +5,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <fcntl.h>
 #include <future>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>

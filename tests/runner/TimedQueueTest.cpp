@@ -1,8 +1,9 @@
 #include "core/runner/TimedQueue.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <future>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <vector>
 

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cerrno>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+
 #include <string>
 
 // A list as one readable line for assertions: gtest would print QStrings as bytes.

@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
 

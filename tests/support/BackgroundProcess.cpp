@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
 #include <sys/types.h>
 
 // A long-running helper (sshd, ssh-agent) started by a fixture: stdin from

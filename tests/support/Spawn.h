@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
 #include <string>
 #include <sys/types.h>
 #include <vector>

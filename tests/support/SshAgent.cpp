@@ -3,6 +3,7 @@
 #include "tests/support/ToolRun.h"
 
 #include <QFileInfo>
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+
 #include <memory>
 
 // A private ssh-agent listening on a socket in a temporary directory. ssh finds

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+
 #include <memory>
 
 // A real /usr/sbin/sshd on 127.0.0.1 at a free port, running as the current user

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <csignal>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 

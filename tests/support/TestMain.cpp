@@ -1,6 +1,7 @@
 #include "tests/support/TestMain.h"
 
 #include <gtest/gtest.h>
+
 #include <string_view>
 #include <unistd.h>
 
