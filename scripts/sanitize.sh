@@ -1,11 +1,21 @@
 #!/bin/sh
-# The sanitizer pass: builds the core with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs the core tests under them, then gives each
-# libFuzzer target a short bounded run from its seed corpus.
+# The sanitizer pass. First every suite, Qt layers included, built with GCC,
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the core built with clang
+# under the same sanitizers, its tests, and a short bounded run of each libFuzzer
+# target from its seed corpus.
 #   FUZZ_SECONDS  seconds per fuzz target (default 20)
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRERAZIDEVARA_SANITIZE=ON
+cmake --build build-asan
+# Resident memory means nothing under the sanitizer's quarantine, so the one test
+# that measures it runs in the plain build only.
+GTEST_FILTER='-RunawayOutputTest.*' ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 
 seconds=${FUZZ_SECONDS:-20}
 build=build-sanitize
@@ -17,8 +27,6 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 # shellcheck disable=SC2086
 cmake --build "$build" --target $tests $fuzzers
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 regex=$(echo "$tests" | sed 's/ /|/g')
 ctest --test-dir "$build" -R "^($regex)\$" --output-on-failure -j"$(nproc)"
 

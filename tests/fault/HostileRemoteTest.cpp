@@ -96,7 +96,9 @@ class HostileKeyPathTest : public ModelRemoteTest,
 
 TEST_P(HostileKeyPathTest, ReachesSshAsOneArgument) {
     QFile::remove(marker());
-    const QString keyPath = QDir::homePath() + u'/' + QString::fromUtf8(GetParam()).arg(marker());
+    const QString keyPath =
+        QDir::homePath() + u'/' +
+        QString::fromUtf8(GetParam()).replace(QStringLiteral("{marker}"), marker());
     QDir().mkpath(QFileInfo(keyPath).path());
     ASSERT_TRUE(QFile::copy(clientKey().privateKey, keyPath));
     QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner);
@@ -116,7 +118,7 @@ TEST_P(HostileKeyPathTest, ReachesSshAsOneArgument) {
 
 INSTANTIATE_TEST_SUITE_P(Fault, HostileKeyPathTest,
                          ::testing::Values("my keys/it's \"the\" key",
-                                           "k\" -oProxyCommand=\"touch %1\" \"x"),
+                                           "k\" -oProxyCommand=\"touch {marker}\" \"x"),
                          [](const auto& info) { return std::to_string(info.index); });
 
 } // namespace
