@@ -1,6 +1,6 @@
+#include "core/base/Errors.h"
 #include "core/metrics/MetricScript.h"
 #include "core/runner/CommandOutput.h"
-#include "core/runner/Errors.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
+#include "core/base/Errors.h"
 #include "core/records/ProfileJson.h"
-#include "core/runner/Errors.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
+#include "core/base/Errors.h"
 #include "core/credentials/OstrelSecrets.h"
 #include "core/records/ServerProfile.h"
-#include "core/runner/Errors.h"
 
 #include <QString>
 

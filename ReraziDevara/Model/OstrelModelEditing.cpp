@@ -1,11 +1,11 @@
 #include "ReraziDevara/Model/EditorParsing.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ReraziDevara/Model/ProfileFile.h"
+#include "core/base/Errors.h"
+#include "core/base/HomePath.h"
 #include "core/credentials/OstrelSecrets.h"
-#include "core/runner/Errors.h"
 #include "core/ssh/OstrelSSH.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -38,7 +38,8 @@ void OstrelModel::beginEdit(const std::optional<ServerProfile>& profile) {
 
 void OstrelModel::pickKey() {
     const auto chosen = m_prompts.chooseFile(
-        {QDir::homePath() + QStringLiteral("/.ssh"), QStringLiteral("选择私钥")});
+        {homeDirectory().value_or(QStringLiteral("/")) + QStringLiteral("/.ssh"),
+         QStringLiteral("选择私钥")});
     if (!chosen || chosen->isEmpty())
         return;
     ServerProfile draft = m_draft;

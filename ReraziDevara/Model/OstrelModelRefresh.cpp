@@ -1,9 +1,9 @@
 #include "ReraziDevara/Model/ClockText.h"
-#include "ReraziDevara/Model/FileEntry.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ReraziDevara/Model/PoolTask.h"
+#include "core/base/Errors.h"
+#include "core/base/FileEntry.h"
 #include "core/metrics/MetricScript.h"
-#include "core/runner/Errors.h"
 #include "core/ssh/OstrelSSH.h"
 
 void OstrelModel::refreshAll() {

@@ -1,9 +1,10 @@
-#include "ReraziDevara/Model/FileEntry.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ReraziDevara/Model/ProfileFile.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/Errors.h"
+#include "core/base/FileEntry.h"
+#include "core/base/FileIO.h"
 #include "core/records/ProfileJson.h"
-#include "core/runner/Errors.h"
-#include "core/ssh/AtomicFile.h"
 #include "core/ssh/OstrelPaths.h"
 
 #include <QSet>
@@ -13,11 +14,13 @@ namespace {
 constexpr int autoRefreshMilliseconds = 30'000;
 
 QList<ServerProfile> readProfiles(const QString& path) {
-    const QByteArray bytes = ProfileFile::readCapped(path);
-    if (bytes.size() > ProfileFile::byteLimit)
+    const std::optional<FileRead> read = readRegularFile(path, ProfileFile::byteLimit);
+    if (!read)
+        throw ToolError(QStringLiteral("连接配置不是普通文件。"));
+    if (read->overflowed)
         throw ToolError(QStringLiteral("连接配置超过读取上限。"));
 
-    const QList<ServerProfile> profiles = decodeProfiles(bytes);
+    const QList<ServerProfile> profiles = decodeProfiles(read->data);
     if (profiles.size() > ProfileFile::profileLimit)
         throw ToolError(QStringLiteral("连接数量超过100项。"));
     QSet<QUuid> ids;

@@ -1,12 +1,12 @@
 #include "core/credentials/Askpass.h"
 
+#include "core/base/Errors.h"
+#include "core/base/FileIO.h"
 #include "core/credentials/OstrelSecrets.h"
-#include "core/runner/Errors.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -25,22 +25,6 @@ bool silenceStandardError() {
     if (null != STDERR_FILENO)
         close(null);
     return silenced;
-}
-
-bool writeAll(int descriptor, const QByteArray& bytes) {
-    const char* next = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = write(descriptor, next, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        next += written;
-        left -= written;
-    }
-    return true;
 }
 
 } // namespace
@@ -66,5 +50,10 @@ int answerAskpass() {
     } catch (const ToolError&) {
         return 1;
     }
-    return writeAll(STDOUT_FILENO, secret->toUtf8() + '\n') ? 0 : 1;
+    try {
+        writeFully(STDOUT_FILENO, secret->toUtf8() + '\n', QString());
+    } catch (const SystemError&) {
+        return 1;
+    }
+    return 0;
 }

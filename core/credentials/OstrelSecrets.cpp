@@ -1,8 +1,9 @@
 #include "core/credentials/OstrelSecrets.h"
 
+#include "core/base/Errors.h"
+#include "core/base/UuidText.h"
 #include "core/credentials/SecretConversation.h"
 #include "core/credentials/StoreFailure.h"
-#include "core/runner/Errors.h"
 
 #include <QStringDecoder>
 
@@ -22,22 +23,6 @@ constexpr std::chrono::seconds timeLimit{5};
 constexpr std::chrono::seconds unlockPromptLimit{120};
 
 constexpr QLatin1StringView requestPrefix("askpass-");
-
-bool isHexDigit(QChar character) {
-    const char16_t c = character.unicode();
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-bool isCanonicalUuid(QStringView text) {
-    if (text.size() != 36)
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? text[i] != u'-' : !isHexDigit(text[i]))
-            return false;
-    }
-    return true;
-}
 
 std::optional<QString> decodeUtf8(const char* bytes, gsize length) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -1,7 +1,7 @@
 #include "core/metrics/MetricScript.h"
 
+#include "core/base/Errors.h"
 #include "core/records/ServerProfile.h"
-#include "core/runner/Errors.h"
 #include "core/ssh/OstrelPaths.h"
 
 #include <QHash>

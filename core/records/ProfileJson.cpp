@@ -1,7 +1,7 @@
 #include "core/records/ProfileJson.h"
 
+#include "core/base/Errors.h"
 #include "core/records/ExactJsonNumbers.h"
-#include "core/runner/Errors.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,20 +126,6 @@ qint64 requiredInteger(const QJsonObject& object, QLatin1StringView key) {
     return value.toInteger();
 }
 
-bool canonicalUuid(const QString& text) {
-    if (text.size() != 36)
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex =
-            (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (dash ? c != u'-' : !hex)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QByteArray encodeProfile(const ServerProfile& profile) {
@@ -193,7 +179,7 @@ ServerProfile decodeProfile(const QJsonObject& object) {
     ServerProfile profile;
 
     const QString id = requiredString(object, QLatin1StringView("id"));
-    if (!canonicalUuid(id))
+    if (!isCanonicalUuid(id))
         throw ToolError(
             QStringLiteral("连接的字段%1不是有效的 UUID。").arg(keyName(QLatin1StringView("id"))));
     profile.id = QUuid::fromString(id);

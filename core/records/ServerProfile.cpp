@@ -1,13 +1,12 @@
 #include "core/records/ServerProfile.h"
 
-#include "core/records/TildePath.h"
-#include "core/runner/Errors.h"
+#include "core/base/Errors.h"
+#include "core/base/FileEntry.h"
+#include "core/base/HomePath.h"
 
-#include <QFile>
 #include <QTextBoundaryFinder>
 
 #include <string_view>
-#include <sys/stat.h>
 
 namespace {
 
@@ -61,15 +60,6 @@ bool passesFieldTest(const QString& text, qsizetype limit, std::string_view alph
            onlyFrom(text, alphabet);
 }
 
-bool entryExists(const QString& path) {
-    const QByteArray encoded = QFile::encodeName(path);
-    // An embedded NUL would silently shorten the path the system looks at.
-    if (encoded.contains('\0'))
-        return false;
-    struct stat info {};
-    return ::stat(encoded.constData(), &info) == 0;
-}
-
 } // namespace
 
 QString rawValue(Auth auth) {
@@ -90,10 +80,6 @@ std::optional<Auth> authFromRaw(const QString& raw) {
     return std::nullopt;
 }
 
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 QString ServerProfile::title() const {
     return name.isEmpty() ? host : name;
 }
@@ -109,7 +95,7 @@ void ServerProfile::validate(bool checkKeyFile) const {
             throw ToolError(unitMessage());
     }
     if (checkKeyFile && auth == Auth::key && !keyPath.isEmpty() &&
-        !entryExists(expandTilde(keyPath)))
+        !fileEntryExists(expandTilde(keyPath)))
         throw ToolError(QStringLiteral("找不到私钥文件。"));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/UuidText.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -16,9 +18,6 @@ inline constexpr std::array<Auth, 2> allAuths{Auth::key, Auth::password};
 QString rawValue(Auth auth);
 // Exact, case-sensitive match of the two raw values; anything else gives none.
 std::optional<Auth> authFromRaw(const QString& raw);
-
-// The canonical text of a UUID: 36 characters, upper-case, groups 8-4-4-4-12.
-QString uuidText(const QUuid& id);
 
 // One saved server connection. A plain value.
 struct ServerProfile {

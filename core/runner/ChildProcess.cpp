@@ -1,6 +1,6 @@
 #include "core/runner/ChildProcess.h"
 
-#include "core/runner/Errors.h"
+#include "core/base/Errors.h"
 
 #include <cerrno>
 #include <fcntl.h>

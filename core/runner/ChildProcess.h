@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/base/UniqueFd.h"
 #include "core/runner/ProcessRunner.h"
-#include "core/runner/UniqueFd.h"
 
 #include <cstdint>
 #include <memory>

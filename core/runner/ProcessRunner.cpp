@@ -1,9 +1,10 @@
 #include "core/runner/ProcessRunner.h"
 
+#include "core/base/Errors.h"
+#include "core/base/FileIO.h"
+#include "core/base/UniqueFd.h"
 #include "core/runner/ChildProcess.h"
-#include "core/runner/Errors.h"
 #include "core/runner/TimedQueue.h"
-#include "core/runner/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -48,31 +48,6 @@ public:
 private:
     const TimedQueue::Ticket m_ticket;
 };
-
-struct ReadResult {
-    QByteArray data;
-    bool overflowed = false;
-};
-
-// Reads until end-of-file, or until a chunk would take the data past limit; that
-// chunk is dropped whole.
-ReadResult readAll(int fd, qsizetype limit) {
-    ReadResult result;
-    std::vector<char> chunk(64 * 1024);
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        // A read error ends the output like end-of-file does.
-        if (count <= 0)
-            return result;
-        if (result.data.size() + count > limit) {
-            result.overflowed = true;
-            return result;
-        }
-        result.data.append(chunk.data(), count);
-    }
-}
 
 } // namespace
 
@@ -111,7 +86,8 @@ CommandOutput ProcessRunner::run(const QString& executable, const QStringList& a
                 alive->cancel(true);
         }));
 
-    ReadResult read = readAll(pipe.readEnd.get(), outputLimit);
+    // A read error ends the output like end-of-file does.
+    CappedRead read = readCapped(pipe.readEnd.get(), outputLimit);
     if (read.overflowed)
         cancel(false);
     CommandOutput output;

@@ -1,11 +1,11 @@
 #include "core/ssh/OstrelPaths.h"
 
-#include "core/runner/Errors.h"
+#include "core/base/Errors.h"
+#include "core/base/HomePath.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -13,26 +13,6 @@
 namespace {
 
 constexpr mode_t privateMode = 0700;
-
-QString homeDirectory() {
-    const QByteArray home = qgetenv("HOME");
-    if (!home.isEmpty())
-        return QFile::decodeName(home);
-    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
-    for (;;) {
-        passwd entry{};
-        passwd* found = nullptr;
-        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error != 0 || found == nullptr || found->pw_dir == nullptr)
-            return QStringLiteral("/");
-        return QFile::decodeName(found->pw_dir);
-    }
-}
 
 // One mkdir of the chain. An entry that is already there is left for the next
 // step to judge: mkdir below a regular file fails with ENOTDIR, and the last
@@ -54,9 +34,9 @@ namespace OstrelPaths {
 
 QString support() {
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    const QString base = dataHome.startsWith('/')
-                             ? QFile::decodeName(dataHome)
-                             : homeDirectory() + QStringLiteral("/.local/share");
+    const QString base = dataHome.startsWith('/') ? QFile::decodeName(dataHome)
+                                                  : homeDirectory().value_or(QStringLiteral("/")) +
+                                                        QStringLiteral("/.local/share");
     return base + QStringLiteral("/ReraziDevara");
 }
 

@@ -1,9 +1,9 @@
 #include "core/ssh/OstrelSSH.h"
 
+#include "core/base/AtomicFile.h"
+#include "core/base/Errors.h"
+#include "core/base/HomePath.h"
 #include "core/credentials/OstrelSecrets.h"
-#include "core/records/TildePath.h"
-#include "core/runner/Errors.h"
-#include "core/ssh/AtomicFile.h"
 #include "core/ssh/OneShotRequest.h"
 #include "core/ssh/ScanFile.h"
 

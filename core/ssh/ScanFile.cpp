@@ -1,8 +1,8 @@
 #include "core/ssh/ScanFile.h"
 
-#include "core/runner/Errors.h"
-#include "core/runner/UniqueFd.h"
-#include "core/ssh/AtomicFile.h"
+#include "core/base/Errors.h"
+#include "core/base/FileIO.h"
+#include "core/base/UniqueFd.h"
 
 #include <QFile>
 

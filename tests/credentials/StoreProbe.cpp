@@ -1,7 +1,7 @@
 #include "tests/credentials/StoreProbe.h"
 
+#include "core/base/Errors.h"
 #include "core/credentials/OstrelSecrets.h"
-#include "core/runner/Errors.h"
 
 #include <cstdio>
 #include <gio/gio.h>

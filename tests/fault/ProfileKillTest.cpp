@@ -2,8 +2,8 @@
 // moments: servers.json must always decode and hold either the list before the
 // save that was running or the list after it.
 #include "ReraziDevara/Model/OstrelModel.h"
+#include "core/base/Errors.h"
 #include "core/records/ProfileJson.h"
-#include "core/runner/Errors.h"
 #include "tests/fault/SavePlan.h"
 #include "tests/support/Spawn.h"
 

@@ -1,6 +1,6 @@
 #include "tests/fault/RemoteProfiles.h"
 
-#include "core/runner/Errors.h"
+#include "core/base/Errors.h"
 #include "core/ssh/OstrelSSH.h"
 
 namespace RemoteProfiles {

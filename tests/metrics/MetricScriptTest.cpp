@@ -1,6 +1,6 @@
 #include "core/metrics/MetricScript.h"
 
-#include "core/runner/Errors.h"
+#include "core/base/Errors.h"
 #include "core/runner/ProcessRunner.h"
 
 #include <QDir>

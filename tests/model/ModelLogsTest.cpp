@@ -1,6 +1,6 @@
 // Journal reads against the real test sshd.
+#include "core/base/Errors.h"
 #include "core/metrics/MetricScript.h"
-#include "core/runner/Errors.h"
 #include "core/ssh/OstrelSSH.h"
 #include "tests/model/ModelRemoteFixture.h"
 

@@ -1,6 +1,6 @@
 #include "core/records/ProfileJson.h"
 
-#include "core/runner/Errors.h"
+#include "core/base/Errors.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

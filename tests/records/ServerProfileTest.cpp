@@ -1,7 +1,7 @@
 #include "core/records/ServerProfile.h"
 
-#include "core/records/TildePath.h"
-#include "core/runner/Errors.h"
+#include "core/base/Errors.h"
+#include "core/base/HomePath.h"
 
 #include <QDir>
 #include <QFile>

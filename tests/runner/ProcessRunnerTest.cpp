@@ -1,7 +1,7 @@
 #include "core/runner/ProcessRunner.h"
 
-#include "core/runner/Errors.h"
-#include "core/runner/UniqueFd.h"
+#include "core/base/Errors.h"
+#include "core/base/UniqueFd.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The ssh command line, the askpass environment and trust, without a server.
+#include "core/base/Errors.h"
 #include "core/credentials/OstrelSecrets.h"
-#include "core/runner/Errors.h"
 #include "core/ssh/OstrelSSH.h"
 #include "tests/ssh/AskpassItems.h"
 #include "tests/ssh/Listing.h"

@@ -1,4 +1,4 @@
-#include "core/runner/UniqueFd.h"
+#include "core/base/UniqueFd.h"
 
 #include <unistd.h>
 

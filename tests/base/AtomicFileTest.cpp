@@ -1,6 +1,6 @@
-#include "core/ssh/AtomicFile.h"
+#include "core/base/AtomicFile.h"
 
-#include "core/runner/Errors.h"
+#include "core/base/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/records/TildePath.h"
+#include "core/base/HomePath.h"
 
 #include <QFile>
 
@@ -28,16 +28,6 @@ template <typename Lookup> std::optional<QString> accountHome(Lookup lookup) {
     }
 }
 
-std::optional<QString> currentHome() {
-    const QByteArray home = qgetenv("HOME");
-    if (!home.isEmpty())
-        return QFile::decodeName(home);
-    const uid_t uid = ::getuid();
-    return accountHome([uid](passwd* entry, char* buffer, std::size_t size, passwd** found) {
-        return ::getpwuid_r(uid, entry, buffer, size, found);
-    });
-}
-
 std::optional<QString> homeOf(const QString& user) {
     const QByteArray name = QFile::encodeName(user);
     if (name.contains('\0'))
@@ -49,12 +39,22 @@ std::optional<QString> homeOf(const QString& user) {
 
 } // namespace
 
+std::optional<QString> homeDirectory() {
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty())
+        return QFile::decodeName(home);
+    const uid_t uid = ::getuid();
+    return accountHome([uid](passwd* entry, char* buffer, std::size_t size, passwd** found) {
+        return ::getpwuid_r(uid, entry, buffer, size, found);
+    });
+}
+
 QString expandTilde(const QString& path) {
     if (!path.startsWith(QLatin1Char('~')))
         return path;
     const qsizetype slash = path.indexOf(QLatin1Char('/'));
     const QString user = path.mid(1, slash < 0 ? -1 : slash - 1);
-    const std::optional<QString> home = user.isEmpty() ? currentHome() : homeOf(user);
+    const std::optional<QString> home = user.isEmpty() ? homeDirectory() : homeOf(user);
     if (!home)
         return path;
     return slash < 0 ? *home : *home + path.mid(slash);

@@ -49,4 +49,3 @@ private:
 // The user-facing description of any caught exception: a Failure's description,
 // otherwise what() decoded as UTF-8.
 QString describe(const std::exception& error);
-QString describe(std::exception_ptr error);

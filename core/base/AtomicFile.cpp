@@ -1,7 +1,8 @@
-#include "core/ssh/AtomicFile.h"
+#include "core/base/AtomicFile.h"
 
-#include "core/runner/Errors.h"
-#include "core/runner/UniqueFd.h"
+#include "core/base/Errors.h"
+#include "core/base/FileIO.h"
+#include "core/base/UniqueFd.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -86,19 +87,4 @@ void writeAtomically(const QString& path, const QByteArray& data, mode_t mode) {
     // fchmod reaches the very file that was renamed, whatever happens to the name.
     if (::fchmod(fd.get(), mode) != 0)
         throw SystemError(errno, path);
-}
-
-void writeFully(int fd, const QByteArray& data, const QString& path) {
-    const char* next = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, static_cast<std::size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw SystemError(errno, path);
-        }
-        next += written;
-        left -= written;
-    }
 }

@@ -1,4 +1,4 @@
-#include "core/runner/Errors.h"
+#include "core/base/Errors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -34,14 +34,4 @@ QString describe(const std::exception& error) {
     if (const auto* failure = dynamic_cast<const Failure*>(&error))
         return failure->description();
     return QString::fromUtf8(error.what());
-}
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const std::exception& e) {
-        return describe(e);
-    } catch (...) {
-        return QStringLiteral("未知错误。");
-    }
 }

@@ -1,0 +1,67 @@
+#include "core/base/FileIO.h"
+
+#include "core/base/Errors.h"
+#include "core/base/UniqueFd.h"
+
+#include <QFile>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void writeFully(int fd, const QByteArray& data, const QString& path) {
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, static_cast<std::size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SystemError(errno, path);
+        }
+        next += written;
+        left -= written;
+    }
+}
+
+CappedRead readCapped(int fd, qsizetype limit) {
+    CappedRead result;
+    std::array<char, 64 * 1024> chunk{};
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            result.error = errno;
+            return result;
+        }
+        if (count == 0)
+            return result;
+        if (result.data.size() + count > limit) {
+            result.overflowed = true;
+            return result;
+        }
+        result.data.append(chunk.data(), count);
+    }
+}
+
+std::optional<FileRead> readRegularFile(const QString& path, qsizetype limit) {
+    // Non-blocking, so that a FIFO standing at the path cannot stall the caller.
+    const UniqueFd file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid())
+        throw SystemError(errno, path);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        throw SystemError(errno, path);
+    if (S_ISDIR(status.st_mode))
+        throw SystemError(EISDIR, path);
+    if (!S_ISREG(status.st_mode))
+        return std::nullopt;
+    CappedRead read = readCapped(file.get(), limit);
+    if (read.error != 0)
+        throw SystemError(read.error, path);
+    return FileRead{std::move(read.data), read.overflowed};
+}
