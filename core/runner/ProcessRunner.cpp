@@ -27,13 +27,10 @@ Pipe makePipe() {
     return {UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
-TimedQueue::Clock::duration delayOf(double seconds) {
-    // Also keeps NaN and absurd values out of the conversion, where they would be
-    // undefined behaviour.
-    constexpr double longest = 365.0 * 24 * 60 * 60;
-    const double bounded = seconds > 0 ? std::min(seconds, longest) : 0;
-    return std::chrono::duration_cast<TimedQueue::Clock::duration>(
-        std::chrono::duration<double>(bounded));
+TimedQueue::Clock::duration delayOf(ProcessRunner::Timeout timeout) {
+    // A year keeps absurd values from overflowing the clock's nanoseconds.
+    constexpr ProcessRunner::Timeout longest = std::chrono::days(365);
+    return std::clamp(timeout, ProcessRunner::Timeout::zero(), longest);
 }
 
 // Cancels a scheduled item when the scope ends.
@@ -51,19 +48,25 @@ private:
 
 } // namespace
 
+ProcessRunner::ProcessRunner(Key) {}
+
 ProcessRunner::~ProcessRunner() = default;
 
+std::shared_ptr<ProcessRunner> ProcessRunner::create() {
+    return std::make_shared<ProcessRunner>(Key());
+}
+
 CommandOutput ProcessRunner::execute(const QString& executable, const QStringList& arguments,
-                                     const EnvironmentValues& environment, double timeout,
+                                     const EnvironmentValues& environment, Timeout timeout,
                                      std::stop_token stop) {
-    const auto runner = std::make_shared<ProcessRunner>();
+    const auto runner = create();
     // Runs at once when stop was already requested, so run refuses to launch.
-    const std::stop_callback onStop(stop, [runner] { runner->cancel(false); });
+    const std::stop_callback onStop(stop, [runner] { runner->cancel(CancelReason::caller); });
     return runner->run(executable, arguments, environment, timeout);
 }
 
 CommandOutput ProcessRunner::run(const QString& executable, const QStringList& arguments,
-                                 const EnvironmentValues& environment, double timeout) {
+                                 const EnvironmentValues& environment, Timeout timeout) {
     const ChildProcess::Command command = ChildProcess::prepare(executable, arguments, environment);
     Pipe pipe = makePipe();
 
@@ -83,13 +86,13 @@ CommandOutput ProcessRunner::run(const QString& executable, const QStringList& a
     const ScheduledItem timeoutItem(
         TimedQueue::shared().schedule(delayOf(timeout), [runner = weak_from_this()] {
             if (const auto alive = runner.lock())
-                alive->cancel(true);
+                alive->cancel(CancelReason::timeout);
         }));
 
     // A read error ends the output like end-of-file does.
     CappedRead read = readCapped(pipe.readEnd.get(), outputLimit);
     if (read.overflowed)
-        cancel(false);
+        cancel(CancelReason::caller);
     CommandOutput output;
     output.data = std::move(read.data);
     output.status = child->wait();
@@ -102,19 +105,19 @@ CommandOutput ProcessRunner::run(const QString& executable, const QStringList& a
     return output;
 }
 
-void ProcessRunner::cancel(bool timeout) {
+void ProcessRunner::cancel(CancelReason reason) {
     std::shared_ptr<ChildProcess> child;
     {
         const std::lock_guard guard(m_lock);
         m_cancelled = true;
-        m_timedOut = m_timedOut || timeout;
+        m_timedOut = m_timedOut || reason == CancelReason::timeout;
         child = m_process;
     }
     // The group is signalled even when the child itself has exited but is not reaped
     // yet: a grandchild holding the pipe would otherwise keep the run waiting.
     if (!child || !child->signalGroup(SIGTERM))
         return;
-    TimedQueue::shared().schedule(delayOf(killDelaySeconds), [weakChild = std::weak_ptr(child)] {
+    TimedQueue::shared().schedule(killDelay, [weakChild = std::weak_ptr(child)] {
         if (const auto alive = weakChild.lock())
             alive->signalGroup(SIGKILL);
     });

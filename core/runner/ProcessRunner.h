@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -22,31 +23,46 @@ using EnvironmentValues = QMap<QString, QString>;
 // follow-up SIGKILL go to that whole group while the child is unreaped, so a
 // grandchild holding the pipe cannot keep end-of-file (and the run) waiting.
 //
-// Always held by std::shared_ptr: the time-out work item refers to it weakly.
+// Only ever held by std::shared_ptr, which create() alone hands out: the time-out
+// work item refers to the runner weakly and would find nothing to cancel otherwise.
 class ProcessRunner : public std::enable_shared_from_this<ProcessRunner> {
+    // Lets std::make_shared reach the constructor while nobody outside can.
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
+    using Timeout = std::chrono::milliseconds;
+
+    // Who cancelled a run: the caller (or the output cap), or the time-out.
+    enum class CancelReason { caller, timeout };
+
     static constexpr qsizetype outputLimit = 1'048'576;
-    static constexpr double killDelaySeconds = 2.0;
+    static constexpr std::chrono::seconds killDelay{2};
 
     // Runs executable (never looked up on PATH) with arguments and blocks until the
-    // child has exited. A stop request on stop cancels the run (timeout false);
+    // child has exited. A stop request on stop cancels the run (timedOut false);
     // a stop requested before the launch makes it throw CancellationError.
     // Throws SystemError when the child cannot be started.
     static CommandOutput execute(const QString& executable, const QStringList& arguments,
-                                 const EnvironmentValues& environment = {}, double timeout = 30,
+                                 const EnvironmentValues& environment = {},
+                                 Timeout timeout = std::chrono::seconds(30),
                                  std::stop_token stop = {});
 
-    ProcessRunner() = default;
+    static std::shared_ptr<ProcessRunner> create();
+
+    explicit ProcessRunner(Key);
     ~ProcessRunner();
     ProcessRunner(const ProcessRunner&) = delete;
     ProcessRunner& operator=(const ProcessRunner&) = delete;
 
-    // Blocks this thread for the whole life of the child.
+    // Blocks this thread for the whole life of the child. A time-out of zero or less
+    // fires at once.
     CommandOutput run(const QString& executable, const QStringList& arguments,
-                      const EnvironmentValues& environment, double timeout);
+                      const EnvironmentValues& environment, Timeout timeout);
 
     // Safe from any thread, at any time, any number of times, and from inside run.
-    void cancel(bool timeout);
+    void cancel(CancelReason reason);
 
 private:
     std::mutex m_lock;

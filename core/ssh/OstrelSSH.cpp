@@ -17,8 +17,8 @@ namespace {
 const QString sshProgram = QStringLiteral("/usr/bin/ssh");
 const QString keyscanProgram = QStringLiteral("/usr/bin/ssh-keyscan");
 const QString keygenProgram = QStringLiteral("/usr/bin/ssh-keygen");
-constexpr double scanTimeout = 15;
-constexpr double fingerprintTimeout = 10;
+constexpr std::chrono::seconds scanTimeout{15};
+constexpr std::chrono::seconds fingerprintTimeout{10};
 constexpr qsizetype failureTextLimit = 6000;
 
 QString newUuidText() {
@@ -181,7 +181,8 @@ void OstrelSSH::trust(const QByteArray& keys) const {
     writeAtomically(knownHosts(), keys, 0600);
 }
 
-QString OstrelSSH::execute(const QString& script, std::stop_token stop, double timeout) const {
+QString OstrelSSH::execute(const QString& script, std::stop_token stop,
+                           ProcessRunner::Timeout timeout) const {
     m_profile.validate(true);
     const Environment environment = this->environment();
     // Nothing can exist under a fresh identifier that received no copy, and asking

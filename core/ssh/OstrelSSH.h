@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 #include <stop_token>
 
@@ -27,7 +28,7 @@ public:
         QString fingerprints;
     };
 
-    static constexpr double executeTimeout = 35;
+    static constexpr std::chrono::seconds executeTimeout{35};
 
     explicit OstrelSSH(ServerProfile profile, QString directory = OstrelPaths::support(),
                        std::optional<QString> knownHostsOverride = std::nullopt);
@@ -56,7 +57,7 @@ public:
     // Runs script on the server and returns its output text. Throws ToolError,
     // SystemError or CancellationError. timeout exists for tests only.
     QString execute(const QString& script, std::stop_token stop = {},
-                    double timeout = executeTimeout) const;
+                    ProcessRunner::Timeout timeout = executeTimeout) const;
 
 private:
     ServerProfile m_profile;

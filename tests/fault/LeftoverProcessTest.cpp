@@ -90,7 +90,7 @@ Interruption timeOutCase(const char* name, bool hangingServer, const char* scrip
                                                   : LeftoverProcessTest::reachable());
                 auto run = std::async(std::launch::async, [&] {
                     return RemoteProfiles::toolErrorOf(
-                        [&] { ssh.execute(QString::fromUtf8(script), {}, 1); });
+                        [&] { ssh.execute(QString::fromUtf8(script), {}, 1s); });
                 });
                 while (run.wait_for(2ms) != std::future_status::ready)
                     recorder.look();

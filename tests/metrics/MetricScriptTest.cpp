@@ -352,7 +352,7 @@ TEST(MetricParseLocale, ReadsCNumbersUnderACommaLocale) {
         ProcessRunner::execute(QStringLiteral("/usr/bin/localedef"),
                                {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
                                 QStringLiteral("UTF-8"), target},
-                               {}, 120);
+                               {}, std::chrono::minutes(2));
     ASSERT_TRUE(QDir(target).exists())
         << "localedef could not build de_DE.UTF-8 (is the locales package installed?): "
         << made.text().toStdString();

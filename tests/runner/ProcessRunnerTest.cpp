@@ -23,14 +23,14 @@ namespace {
 const QString shell = QStringLiteral("/bin/sh");
 const QByteArray fullOutput(ProcessRunner::outputLimit, '\0');
 
-CommandOutput runScript(const QString& script, double timeout = 30) {
+CommandOutput runScript(const QString& script, ProcessRunner::Timeout timeout = 30s) {
     return ProcessRunner::execute(shell, {QStringLiteral("-c"), script}, {}, timeout);
 }
 
 struct ScriptRun {
     const char* name;
     const char* script;
-    double timeout;
+    ProcessRunner::Timeout timeout;
     QByteArray data;
     int status;
     bool cancelled;
@@ -56,21 +56,22 @@ TEST_P(ProcessRunnerRun, ReportsOutputStatusAndFlags) {
 INSTANTIATE_TEST_SUITE_P(
     , ProcessRunnerRun,
     testing::Values(
-        ScriptRun{"Empty", "exit 0", 30, "", 0, false, false},
-        ScriptRun{"StandardErrorOnly", "printf 'to stderr\\n' >&2", 30, "to stderr\n", 0, false,
+        ScriptRun{"Empty", "exit 0", 30s, "", 0, false, false},
+        ScriptRun{"StandardErrorOnly", "printf 'to stderr\\n' >&2", 30s, "to stderr\n", 0, false,
                   false},
-        ScriptRun{"StreamsShareOnePipe", "printf a; printf b >&2; printf c", 30, "abc", 0, false,
+        ScriptRun{"StreamsShareOnePipe", "printf a; printf b >&2; printf c", 30s, "abc", 0, false,
                   false},
-        ScriptRun{"ExitCode", "printf x; exit 255", 30, "x", 255, false, false},
-        ScriptRun{"ExactlyTheLimit", "head -c 1048576 /dev/zero", 30, fullOutput, 0, false, false},
+        ScriptRun{"ExitCode", "printf x; exit 255", 30s, "x", 255, false, false},
+        ScriptRun{"ExactlyTheLimit", "head -c 1048576 /dev/zero", 30s, fullOutput, 0, false, false},
         ScriptRun{"ChunkPastTheLimitDropped",
-                  "head -c 1048576 /dev/zero; sleep 0.5; printf x; exec sleep 30", 30, fullOutput,
+                  "head -c 1048576 /dev/zero; sleep 0.5; printf x; exec sleep 30", 30s, fullOutput,
                   SIGTERM, true, false},
-        ScriptRun{"TimedOut", "exec sleep 30", 0.3, "", SIGTERM, true, true},
-        ScriptRun{"TermIgnoredThenKilled", "trap '' TERM; sleep 30", 0.3, "", SIGKILL, true, true},
+        ScriptRun{"TimedOut", "exec sleep 30", 300ms, "", SIGTERM, true, true},
+        ScriptRun{"TermIgnoredThenKilled", "trap '' TERM; sleep 30", 300ms, "", SIGKILL, true,
+                  true},
         // The grandchild holds the pipe open; only signalling the group ends the run.
-        ScriptRun{"GrandchildHoldsPipe", "sleep 30 & wait", 0.3, "", SIGTERM, true, true},
-        ScriptRun{"ExitedLeavingGrandchild", "sleep 30 &", 0.3, "", 0, true, true}),
+        ScriptRun{"GrandchildHoldsPipe", "sleep 30 & wait", 300ms, "", SIGTERM, true, true},
+        ScriptRun{"ExitedLeavingGrandchild", "sleep 30 &", 300ms, "", 0, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO the child writes one byte into once it runs, so the test knows the launch
@@ -98,14 +99,35 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A runner outside a shared_ptr gave its time-out nothing to cancel: "sleep 3" with
+// a 0.3 s time-out ran its full 3 s and reported timedOut false. Such a runner can
+// no longer be made.
+template <typename T> constexpr bool madeWithoutFactory = requires {
+    T();
+}
+|| requires {
+    T({});
+};
+static_assert(!madeWithoutFactory<ProcessRunner>);
+
+TEST(ProcessRunner, CreatedRunnerTimesOutItsOwnRun) {
+    const auto runner = ProcessRunner::create();
+    const auto start = std::chrono::steady_clock::now();
+    const CommandOutput output =
+        runner->run(shell, {QStringLiteral("-c"), QStringLiteral("exec sleep 30")}, {}, 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    EXPECT_TRUE(output.timedOut);
+    EXPECT_EQ(output.status, SIGTERM);
+}
+
 TEST(ProcessRunner, LaterCancelKeepsTimedOut) {
     const LaunchSignal launched;
-    const auto runner = std::make_shared<ProcessRunner>();
+    const auto runner = ProcessRunner::create();
     auto result = std::async(std::launch::async,
-                             [&] { return runner->run(shell, launched.arguments(), {}, 30); });
+                             [&] { return runner->run(shell, launched.arguments(), {}, 30s); });
     ASSERT_TRUE(launched.waitForChild());
-    runner->cancel(true);
-    runner->cancel(false);
+    runner->cancel(ProcessRunner::CancelReason::timeout);
+    runner->cancel(ProcessRunner::CancelReason::caller);
     const CommandOutput output = result.get();
     EXPECT_TRUE(output.cancelled);
     EXPECT_TRUE(output.timedOut);
@@ -116,7 +138,7 @@ TEST(ProcessRunner, StopAfterLaunchReturnsCancelledOutput) {
     const LaunchSignal launched;
     std::stop_source stop;
     auto result = std::async(std::launch::async, [&] {
-        return ProcessRunner::execute(shell, launched.arguments(), {}, 30, stop.get_token());
+        return ProcessRunner::execute(shell, launched.arguments(), {}, 30s, stop.get_token());
     });
     ASSERT_TRUE(launched.waitForChild());
     stop.request_stop();
@@ -134,7 +156,7 @@ TEST(ProcessRunner, StopBeforeLaunchThrowsCancellation) {
     EXPECT_THROW(ProcessRunner::execute(shell,
                                         {QStringLiteral("-c"), QStringLiteral(": > \"$1\""),
                                          QStringLiteral("sh"), marker},
-                                        {}, 30, stop.get_token()),
+                                        {}, 30s, stop.get_token()),
                  CancellationError);
     EXPECT_FALSE(QFile::exists(marker));
 }
@@ -177,9 +199,9 @@ TEST_P(ProcessRunnerLaunch, FailsWithSystemErrorAndSchedulesNoTimeOut) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\n");
     }
-    const auto runner = std::make_shared<ProcessRunner>();
+    const auto runner = ProcessRunner::create();
     try {
-        runner->run(path, {}, {}, 0.1);
+        runner->run(path, {}, {}, 100ms);
         ADD_FAILURE() << "no launch failure";
     } catch (const SystemError& error) {
         EXPECT_EQ(error.code(), GetParam().code);
@@ -189,7 +211,7 @@ TEST_P(ProcessRunnerLaunch, FailsWithSystemErrorAndSchedulesNoTimeOut) {
     // when it fires; a second run on it shows whether one did.
     std::this_thread::sleep_for(400ms);
     EXPECT_FALSE(
-        runner->run(shell, {QStringLiteral("-c"), QStringLiteral("exit 0")}, {}, 30).cancelled);
+        runner->run(shell, {QStringLiteral("-c"), QStringLiteral("exit 0")}, {}, 30s).cancelled);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ProcessRunnerLaunch,

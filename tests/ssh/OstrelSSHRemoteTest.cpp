@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(OstrelSSH, RefusalTest,
 struct Outcome {
     const char* name;
     QString script;
-    double timeout;
+    std::chrono::seconds timeout;
     std::optional<QString> text;  // the result, or
     std::optional<QString> error; // the ToolError's message
 };
@@ -317,19 +317,19 @@ const QString accented = QStringLiteral("e\u0301");
 INSTANTIATE_TEST_SUITE_P(
     OstrelSSH, OutcomeTest,
     ::testing::Values(
-        Outcome{"apostrophes_reach_the_remote_shell", shortScript, 35, QStringLiteral("it's\n"),
+        Outcome{"apostrophes_reach_the_remote_shell", shortScript, 35s, QStringLiteral("it's\n"),
                 std::nullopt},
-        Outcome{"silent_success_is_empty_text", QStringLiteral("exit 0"), 35, QString(),
+        Outcome{"silent_success_is_empty_text", QStringLiteral("exit 0"), 35s, QString(),
                 std::nullopt},
-        Outcome{"silent_failure", QStringLiteral("exit 3"), 35, std::nullopt,
+        Outcome{"silent_failure", QStringLiteral("exit 3"), 35s, std::nullopt,
                 QStringLiteral("SSH 命令执行失败。")},
         Outcome{"failure_text_keeps_6000_characters",
                 QStringLiteral("awk 'BEGIN { for (i = 0; i < 10000; i++) printf \"e\\314\\201\"; "
                                "exit 3 }'"),
-                35, std::nullopt, accented.repeated(6000)},
-        Outcome{"output_cap_cancels", QStringLiteral("head -c 1100000 /dev/zero | tr '\\0' x"), 35,
+                35s, std::nullopt, accented.repeated(6000)},
+        Outcome{"output_cap_cancels", QStringLiteral("head -c 1100000 /dev/zero | tr '\\0' x"), 35s,
                 std::nullopt, QStringLiteral("任务已取消。")},
-        Outcome{"time_out", QStringLiteral("sleep 3"), 1, std::nullopt,
+        Outcome{"time_out", QStringLiteral("sleep 3"), 1s, std::nullopt,
                 QStringLiteral("SSH 连接或采集超时。")}),
     [](const auto& info) { return std::string(info.param.name); });
 
