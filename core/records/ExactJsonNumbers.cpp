@@ -1,6 +1,7 @@
 #include "core/records/ExactJsonNumbers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,8 +102,21 @@ std::optional<std::string> exactInteger(const Literal& literal) {
 
 } // namespace
 
-QByteArray withExactIntegers(const QByteArray& json) {
-    QByteArray out;
+qsizetype ExactIntegerText::originalOffset(qsizetype offset) const {
+    const auto after = std::upper_bound(
+        rewrites.cbegin(), rewrites.cend(), offset,
+        [](qsizetype value, const Rewrite& rewrite) { return value < rewrite.at; });
+    if (after == rewrites.cbegin())
+        return offset;
+    const Rewrite& last = *std::prev(after);
+    if (offset < last.at + last.length)
+        return last.originalAt + std::min(offset - last.at, last.originalLength - 1);
+    return offset - (last.at + last.length) + last.originalAt + last.originalLength;
+}
+
+ExactIntegerText withExactIntegers(const QByteArray& json) {
+    ExactIntegerText result;
+    QByteArray& out = result.text;
     out.reserve(json.size());
     const std::string_view text(json.constData(), static_cast<std::size_t>(json.size()));
     std::size_t i = 0;
@@ -133,9 +147,13 @@ QByteArray withExactIntegers(const QByteArray& json) {
             out.append(token.data(), static_cast<qsizetype>(token.size()));
         } else {
             const std::optional<std::string> integer = exactInteger(*literal);
-            out += integer ? QByteArray::fromStdString(*integer) : QByteArray("null");
+            const QByteArray replacement =
+                integer ? QByteArray::fromStdString(*integer) : QByteArray("null");
+            result.rewrites.push_back({out.size(), replacement.size(), static_cast<qsizetype>(i),
+                                       static_cast<qsizetype>(token.size())});
+            out += replacement;
         }
         i = end;
     }
-    return out;
+    return result;
 }

@@ -213,12 +213,13 @@ ServerProfile decodeProfile(const QJsonObject& object) {
 
 QList<ServerProfile> decodeProfiles(const QByteArray& json) {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(withExactIntegers(json), &error);
+    const ExactIntegerText exact = withExactIntegers(json);
+    const QJsonDocument document = QJsonDocument::fromJson(exact.text, &error);
     if (error.error == QJsonParseError::IllegalUTF8String)
         throw ToolError(QStringLiteral("连接配置不是有效的 UTF-8 文本。"));
     if (error.error != QJsonParseError::NoError)
-        throw ToolError(
-            QStringLiteral("连接配置不是有效的 JSON（第 %1 个字节附近）。").arg(error.offset + 1));
+        throw ToolError(QStringLiteral("连接配置不是有效的 JSON（第 %1 个字节附近）。")
+                            .arg(exact.originalOffset(error.offset) + 1));
     if (!document.isArray())
         throw ToolError(QStringLiteral("连接配置不是 JSON 数组。"));
 

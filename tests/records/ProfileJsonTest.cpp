@@ -187,6 +187,24 @@ TEST(ProfileJsonDecode, NamesTheMissingKey) {
                     .startsWith(QStringLiteral("第 2 项")));
 }
 
+// The byte named is the file's own: numbers the reader is handed in another form
+// must not shift it.
+TEST(ProfileJsonDecode, NamesTheBadByteOfTheFile) {
+    const struct {
+        QByteArray json;
+        int byte;
+    } cases[] = {{"[x]", 2},
+                 {"[1e5, x]", 7},
+                 {"[100000, x]", 10},
+                 {"[1.5e300, -0.0, 7E+1, x]", 23},
+                 {"[\"1e5\", x]", 9}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodeFailure(c.json),
+                  QStringLiteral("连接配置不是有效的 JSON（第 %1 个字节附近）。").arg(c.byte))
+            << c.json.toStdString();
+    }
+}
+
 struct BadFile {
     const char* name;
     QByteArray json;
