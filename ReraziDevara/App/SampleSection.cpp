@@ -1,5 +1,6 @@
 #include "ReraziDevara/App/SampleSection.h"
 
+#include "ReraziDevara/App/LocaleDateTime.h"
 #include "ReraziDevara/App/MetricCard.h"
 #include "ReraziDevara/App/ServicesBox.h"
 #include "ReraziDevara/App/SymbolIcon.h"
@@ -108,10 +109,8 @@ void SampleSection::showSample(const ServerSnapshot& snapshot) {
                           size(snapshot.diskTotalKB));
     m_uptime->setText(snapshot.uptimeText());
     m_load->setText(QStringLiteral("负载 ") + snapshot.load);
-    const QLocale locale;
     m_host->setText(snapshot.hostname + QStringLiteral(" · Linux ") + snapshot.kernel +
-                    QStringLiteral("\n采集于 ") +
-                    locale.toString(snapshot.capturedAt.toLocalTime(), QLocale::ShortFormat));
+                    QStringLiteral("\n采集于 ") + mediumDateTimeText(snapshot.capturedAt));
     m_services->setServices(snapshot.services);
 }
 
