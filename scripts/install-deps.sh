@@ -4,11 +4,12 @@
 set -eu
 
 PACKAGES="build-essential cmake ninja-build pkg-config git
-qt6-base-dev qcoro-qt6-dev libsecret-1-dev
+qt6-base-dev qt6-translations-l10n qcoro-qt6-dev libsecret-1-dev libicu-dev
 openssh-client openssh-server libpam-wrapper gnome-keyring dbus
 libgtest-dev libgmock-dev libbenchmark-dev
 clang libclang-rt-14-dev clang-format
-fonts-noto-cjk procps locales"
+fonts-noto-cjk procps locales
+xvfb openbox xdotool x11-utils"
 
 missing=""
 for p in $PACKAGES; do

@@ -43,7 +43,7 @@ void showAbout(QWidget* window) {
 
 void installMainMenu(QMainWindow& window) {
     QMenuBar* bar = window.menuBar();
-    QMenu* application = bar->addMenu(QGuiApplication::applicationDisplayName());
+    QMenu* application = bar->addMenu(QStringLiteral("萤岬"));
     QObject::connect(application->addAction(QStringLiteral("关于萤岬")), &QAction::triggered,
                      &window, [&window] { showAbout(&window); });
     application->addSeparator();

@@ -26,23 +26,27 @@ void OstrelDelegate::applicationDidFinishLaunching() {
 
     const QColor accent = ViewStyle::defaultAccent();
     m_window = std::make_unique<QMainWindow>();
-    m_window->resize(1100, 780);
     m_window->setWindowTitle(QStringLiteral("萤岬 · 服务器霁栈"));
     m_window->setWindowIcon(applicationIcon(accent));
-    m_window->setMinimumSize(960, 680);
+    // The view holds the minimum size; the window's own minimum follows from it and
+    // from the menu bar, so the menu bar never takes its room.
+    m_window->setCentralWidget(new OstrelView(*m_model, accent, m_window.get()));
+    m_prompts.setWindow(m_window.get());
+    if (!m_options.snapshotPath)
+        installMainMenu(*m_window);
+    // The initial size, too, is the content's.
+    const QWidget* menu = m_window->menuWidget();
+    m_window->resize(1100, 780 + (menu ? menu->sizeHint().height() : 0));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_window->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
     }
-    m_window->setCentralWidget(new OstrelView(*m_model, accent, m_window.get()));
-    m_prompts.setWindow(m_window.get());
 
     if (m_options.snapshotPath) {
         snapshotOwnView(*m_window, *m_options.snapshotPath);
         return;
     }
-    installMainMenu(*m_window);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

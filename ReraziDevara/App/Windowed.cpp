@@ -1,9 +1,11 @@
 #include "ReraziDevara/App/LaunchOptions.h"
 #include "ReraziDevara/App/OstrelDelegate.h"
+#include "ReraziDevara/App/QtChinese.h"
 #include "ReraziDevara/App/ReraziDevaraEntry.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
 
@@ -26,10 +28,14 @@ int runWindowed(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
+    // No display name: Qt would append it to every window title on X11.
     QApplication::setApplicationName(QStringLiteral("ReraziDevara"));
-    QApplication::setApplicationDisplayName(QStringLiteral("萤岬"));
     QApplication::setApplicationVersion(QStringLiteral(RERAZIDEVARA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("rerazidevara"));
+
+    QTranslator qtTexts;
+    if (loadQtChinese(qtTexts))
+        QCoreApplication::installTranslator(&qtTexts);
 
     OstrelDelegate delegate(options);
     // Like a launch-finished notification: the work starts once the loop runs.

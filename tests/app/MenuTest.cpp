@@ -31,7 +31,6 @@ QAction* entry(QMainWindow& window, const QString& title) {
 }
 
 TEST(MainMenuTest, EntriesStandInOrderWithTheirKeys) {
-    QApplication::setApplicationDisplayName(QStringLiteral("萤岬"));
     QMainWindow window;
     installMainMenu(window);
 
