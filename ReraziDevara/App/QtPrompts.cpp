@@ -1,10 +1,14 @@
 #include "ReraziDevara/App/QtPrompts.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
+#include "ReraziDevara/App/KeyFileChooser.h"
+#include "ReraziDevara/App/ViewStyle.h"
+
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace {
 
@@ -25,6 +29,24 @@ protected:
     void closeEvent(QCloseEvent*) override { reject(); }
 };
 
+// Qt makes a message box as narrow as its texts allow, which breaks even a short
+// sentence over several lines.
+constexpr int alertMinimumWidth = 440;
+
+void layOutTexts(QMessageBox& box, bool verbatim) {
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+        if (verbatim) {
+            informative->setFont(ViewStyle::monospace(ViewStyle::Text::callout));
+            informative->setWordWrap(false);
+        }
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(
+            new QSpacerItem(alertMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 void QtPrompts::setWindow(QWidget* window) {
@@ -34,9 +56,12 @@ void QtPrompts::setWindow(QWidget* window) {
 int QtPrompts::alert(const Alert& alert) {
     DismissableMessageBox box(m_window);
     box.setWindowModality(Qt::ApplicationModal);
+    // Without a title of its own the window manager would show the program's name.
+    box.setWindowTitle(QStringLiteral("萤岬"));
     box.setText(alert.message);
     box.setInformativeText(alert.informative);
     box.setTextFormat(Qt::PlainText);
+    layOutTexts(box, alert.verbatim);
     QList<QAbstractButton*> buttons;
     for (const QString& title : alert.buttons) {
         // One role for all keeps the buttons in the order given.
@@ -50,16 +75,8 @@ int QtPrompts::alert(const Alert& alert) {
 }
 
 std::optional<QString> QtPrompts::chooseFile(const FileChoice& choice) {
-    QFileDialog dialog(m_window);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    // Qt's own dialog, since desktop dialogs need not honour the hidden-files filter
-    // and the button label.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setFilter(QDir::AllEntries | QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    dialog.setDirectory(choice.startDirectory);
-    dialog.setLabelText(QFileDialog::Accept, choice.confirmLabel);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    KeyFileChooser chooser(choice.startDirectory, choice.confirmLabel, m_window);
+    if (chooser.exec() != QDialog::Accepted)
         return std::nullopt;
-    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    return chooser.chosenFile();
 }

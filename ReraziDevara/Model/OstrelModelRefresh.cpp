@@ -149,6 +149,7 @@ bool OstrelModel::confirmFingerprints(const ServerProfile& profile, const QStrin
         recheck ? QStringLiteral("重新核验服务器指纹") : QStringLiteral("首次连接：核验服务器指纹"),
         informative,
         {QStringLiteral("取消"),
-         recheck ? QStringLiteral("确认并替换") : QStringLiteral("确认并信任")}};
+         recheck ? QStringLiteral("确认并替换") : QStringLiteral("确认并信任")},
+        true};
     return m_prompts.alert(alert) == 1;
 }

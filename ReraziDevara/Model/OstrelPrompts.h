@@ -14,6 +14,9 @@ public:
         QString informative;
         // In display order; the first is the default button.
         QStringList buttons;
+        // Shown line for line in a fixed-pitch font, for texts the user compares
+        // character by character (fingerprints).
+        bool verbatim = false;
     };
 
     struct FileChoice {

@@ -1,6 +1,7 @@
 #include "ReraziDevara/App/QtPrompts.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -18,14 +19,28 @@ const OstrelPrompts::Alert fingerprint{QStringLiteral("首次连接：核验服�
                                        {QStringLiteral("取消"), QStringLiteral("确认并信任")}};
 
 // Answers the alert once it is up, from inside its own event loop.
-int answer(const std::function<void(QMessageBox&)>& respond) {
+int answer(const std::function<void(QMessageBox&)>& respond,
+           const OstrelPrompts::Alert& alert = fingerprint) {
     QTimer::singleShot(0, [respond] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         respond(*box);
     });
     QtPrompts prompts;
-    return prompts.alert(fingerprint);
+    return prompts.alert(alert);
+}
+
+QLabel* informativeLabel(QMessageBox& box) {
+    for (QLabel* label : box.findChildren<QLabel*>())
+        if (label->text() == box.informativeText())
+            return label;
+    ADD_FAILURE() << "no informative text";
+    return nullptr;
+}
+
+// Wrapped at its present width, the text takes no more height than unwrapped.
+bool unbroken(const QLabel& label) {
+    return !label.wordWrap() || label.heightForWidth(label.width()) <= label.heightForWidth(100000);
 }
 
 QList<QPushButton*> buttonsLeftToRight(QMessageBox& box) {
@@ -58,6 +73,47 @@ TEST(QtPromptsTest, EscapeChoosesNoButton) {
 
 TEST(QtPromptsTest, ReturnChoosesTheDefault) {
     EXPECT_EQ(answer([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }), 0);
+}
+
+TEST(QtPromptsTest, FingerprintLinesStayWholeInAFixedPitchFont) {
+    const QString lines = QStringLiteral(
+        "256 SHA256:Vb6SgGnXf1yKq0bXwh3m4Qp0e9o1YV1r0lJ2m7hQy3E root@server (ED25519)\n"
+        "3072 SHA256:1cQ7eVYqB3x2mT8b8ZC0k1lHh0aPp1Q3vVn2xYf0s8M root@server (RSA)");
+    OstrelPrompts::Alert alert{
+        QStringLiteral("首次连接：核验服务器指纹"),
+        QStringLiteral("root@server:22\n\n") + lines +
+            QStringLiteral("\n请通过服务器控制台等可信渠道核对 SHA256 指纹。"),
+        {QStringLiteral("取消"), QStringLiteral("确认并信任")},
+        true};
+    answer(
+        [&](QMessageBox& box) {
+            QLabel* label = informativeLabel(box);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(QFontInfo(label->font()).fixedPitch());
+            EXPECT_FALSE(label->wordWrap());
+            for (const QString& line : lines.split(u'\n'))
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width());
+            EXPECT_TRUE(unbroken(*label));
+            box.reject();
+        },
+        alert);
+}
+
+TEST(QtPromptsTest, AShortSentenceIsNotBrokenAndTheTitleIsTheProgramsName) {
+    const OstrelPrompts::Alert removal{
+        QStringLiteral("移除 示例服务器？"),
+        QStringLiteral("只删除本机连接、凭据和主机指纹，不修改服务器。"),
+        {QStringLiteral("取消"), QStringLiteral("移除")}};
+    answer(
+        [](QMessageBox& box) {
+            EXPECT_EQ(box.windowTitle(), QStringLiteral("萤岬"));
+            QLabel* label = informativeLabel(box);
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(unbroken(*label)) << label->width();
+            box.reject();
+        },
+        removal);
 }
 
 } // namespace

@@ -1,0 +1,123 @@
+#include "ReraziDevara/App/KeyFileChooser.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+KeyFileChooser::KeyFileChooser(const QString& startDirectory, const QString& confirmLabel,
+                               QWidget* parent)
+    : QDialog(parent)
+    , m_files(new QFileSystemModel(this))
+    , m_location(new QLineEdit(this))
+    , m_up(new QPushButton(QStringLiteral("上一级"), this))
+    , m_view(new QTreeView(this))
+    , m_confirm(new QPushButton(confirmLabel, this)) {
+    setObjectName(QStringLiteral("keyFileChooser"));
+    setWindowTitle(confirmLabel);
+    m_location->setObjectName(QStringLiteral("chooserLocation"));
+    m_up->setObjectName(QStringLiteral("chooserUp"));
+    m_view->setObjectName(QStringLiteral("chooserFiles"));
+    m_confirm->setObjectName(QStringLiteral("chooserConfirm"));
+
+    m_files->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    m_files->setReadOnly(true);
+    m_files->setRootPath(QDir::rootPath());
+    m_view->setModel(m_files);
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(false);
+    m_view->setSortingEnabled(true);
+    m_view->sortByColumn(0, Qt::AscendingOrder);
+    m_view->setUniformRowHeights(true);
+    // Names take the room left by the columns that fit their contents.
+    QHeaderView* header = m_view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < m_files->columnCount(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("chooserCancel"));
+    m_confirm->setDefault(true);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("位置"), this));
+    top->addWidget(m_location, 1);
+    top->addWidget(m_up);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_confirm);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(buttons);
+    resize(760, 480);
+
+    connect(m_location, &QLineEdit::returnPressed, this, &KeyFileChooser::openLocation);
+    connect(m_up, &QPushButton::clicked, this, [this] {
+        QDir parentDirectory(m_files->filePath(m_view->rootIndex()));
+        if (parentDirectory.cdUp())
+            openDirectory(parentDirectory.absolutePath());
+    });
+    connect(m_view, &QTreeView::activated, this, &KeyFileChooser::activate);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &KeyFileChooser::updateConfirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &KeyFileChooser::confirm);
+
+    if (!openDirectory(startDirectory))
+        openDirectory(QDir::homePath());
+    m_view->setFocus();
+}
+
+bool KeyFileChooser::openDirectory(const QString& directory) {
+    const QFileInfo info(directory);
+    if (!info.isDir())
+        return false;
+    const QString path = info.absoluteFilePath();
+    m_view->setRootIndex(m_files->index(path));
+    m_view->setCurrentIndex(QModelIndex());
+    m_location->setText(QDir::toNativeSeparators(path));
+    m_up->setEnabled(!QDir(path).isRoot());
+    updateConfirm();
+    return true;
+}
+
+// A typed directory is opened, a typed file is chosen.
+void KeyFileChooser::openLocation() {
+    const QString typed = QDir::fromNativeSeparators(m_location->text());
+    const QFileInfo info(typed);
+    if (info.isDir()) {
+        openDirectory(typed);
+    } else if (info.isFile()) {
+        m_chosen = info.absoluteFilePath();
+        accept();
+    }
+}
+
+void KeyFileChooser::activate(const QModelIndex& index) {
+    if (m_files->isDir(index))
+        openDirectory(m_files->filePath(index));
+    else
+        confirm();
+}
+
+void KeyFileChooser::updateConfirm() {
+    const QModelIndex current = m_view->currentIndex();
+    m_confirm->setEnabled(current.isValid() && !m_files->isDir(current));
+}
+
+void KeyFileChooser::confirm() {
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid() || m_files->isDir(current))
+        return;
+    m_chosen = QFileInfo(m_files->filePath(current)).absoluteFilePath();
+    accept();
+}

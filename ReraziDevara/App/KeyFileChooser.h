@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QFileSystemModel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+
+// A modal chooser of one existing file, hidden files shown. Qt's own file dialog
+// saves its history and view state to a settings file of its own when it is
+// destroyed, whatever its options; this one writes nothing anywhere.
+class KeyFileChooser : public QDialog {
+public:
+    // Opens in startDirectory (or the home directory when that does not exist); the
+    // confirm button carries confirmLabel, which is also the window's title.
+    KeyFileChooser(const QString& startDirectory, const QString& confirmLabel,
+                   QWidget* parent = nullptr);
+
+    // The chosen file's absolute path once the dialog was accepted.
+    std::optional<QString> chosenFile() const { return m_chosen; }
+
+    // Shows directory's entries; a path that is not a directory is refused.
+    bool openDirectory(const QString& directory);
+
+private:
+    void openLocation();
+    void activate(const QModelIndex& index);
+    void updateConfirm();
+    void confirm();
+
+    QFileSystemModel* m_files;
+    QLineEdit* m_location;
+    QPushButton* m_up;
+    QTreeView* m_view;
+    QPushButton* m_confirm;
+    std::optional<QString> m_chosen;
+};
