@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!asciiOnly(profile.host, host) || !asciiOnly(profile.username, user) ||
         profile.host.startsWith(QLatin1Char('-')) ||
         profile.username.startsWith(QLatin1Char('-')) || profile.port < 1 || profile.port > 65535 ||
-        profile.units.size() > 12)
+        profile.units.size() > ServerProfile::unitLimit)
         std::abort();
     for (const QString& unit : profile.units) {
         if (!ServerProfile::validUnit(unit))

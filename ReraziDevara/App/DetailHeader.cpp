@@ -1,6 +1,5 @@
 #include "ReraziDevara/App/DetailHeader.h"
 
-#include "ReraziDevara/App/ProfileAddress.h"
 #include "ReraziDevara/App/SymbolIcon.h"
 #include "ReraziDevara/App/ViewStyle.h"
 #include "core/records/ServerProfile.h"
@@ -47,7 +46,7 @@ DetailHeader::DetailHeader(const QColor& accent, QWidget* parent)
 
 void DetailHeader::setProfile(const ServerProfile& profile) {
     m_title->setText(profile.title());
-    m_address->setText(profileAddress(profile));
+    m_address->setText(profile.address());
 }
 
 void DetailHeader::setBusy(bool busy) {

@@ -1,6 +1,5 @@
 #include "ReraziDevara/App/ServerRow.h"
 
-#include "ReraziDevara/App/ProfileAddress.h"
 #include "ReraziDevara/App/StatusDot.h"
 #include "ReraziDevara/App/SymbolIcon.h"
 #include "ReraziDevara/App/ViewStyle.h"
@@ -47,7 +46,7 @@ ServerRow::ServerRow(const QColor& accent, QWidget* parent)
 void ServerRow::setContent(const ServerProfile& profile, const std::optional<QString>& message,
                            const QColor& dot) {
     m_title->setText(profile.title());
-    m_address->setText(profileAddress(profile));
+    m_address->setText(profile.address());
     m_message->setText(message.value_or(QStringLiteral("尚未连接")));
     m_dot->setColor(dot);
 }

@@ -1,12 +1,11 @@
 #include "ReraziDevara/Model/EditorParsing.h"
 #include "ReraziDevara/Model/OstrelModel.h"
-#include "ReraziDevara/Model/ProfileFile.h"
 #include "core/base/Errors.h"
 #include "core/base/HomePath.h"
 #include "core/credentials/OstrelSecrets.h"
+#include "core/records/ProfileStore.h"
 #include "core/ssh/OstrelSSH.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -19,10 +18,6 @@ void forgetSecret(const QUuid& id) {
         OstrelSecrets::save(QString(), uuidText(id));
     } catch (const std::exception&) {
     }
-}
-
-void forgetKnownHosts(const ServerProfile& profile) {
-    QFile::remove(OstrelSSH(profile).knownHosts());
 }
 
 } // namespace
@@ -72,7 +67,7 @@ void OstrelModel::saveDraftSteps() {
     const auto hasID = [](const QUuid& id) {
         return [id](const ServerProfile& profile) { return profile.id == id; };
     };
-    if (m_profiles.size() >= ProfileFile::profileLimit &&
+    if (m_profiles.size() >= ProfileStore::profileLimit &&
         std::none_of(m_profiles.cbegin(), m_profiles.cend(), hasID(working.id)))
         throw ToolError(QStringLiteral("最多保存100台服务器。"));
 
@@ -105,7 +100,7 @@ void OstrelModel::saveDraftSteps() {
 
     if (old && identityChanged) {
         forgetSecret(old->id);
-        forgetKnownHosts(*old);
+        OstrelSSH(*old).forget();
         forgetProfile(old->id);
     }
     if (!old || *old != working)
@@ -146,7 +141,7 @@ void OstrelModel::removeSelected() {
     forgetProfile(profile->id);
     setSelectedID(remaining.isEmpty() ? std::nullopt : std::make_optional(remaining.first().id));
     setLogs(QString());
-    forgetKnownHosts(*profile);
+    OstrelSSH(*profile).forget();
     try {
         OstrelSecrets::save(QString(), uuidText(profile->id));
     } catch (const std::exception& failure) {

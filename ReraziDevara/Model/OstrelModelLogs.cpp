@@ -1,7 +1,6 @@
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ReraziDevara/Model/PoolTask.h"
 #include "core/base/Errors.h"
-#include "core/base/FileEntry.h"
 #include "core/metrics/MetricScript.h"
 #include "core/ssh/OstrelSSH.h"
 
@@ -12,7 +11,7 @@ void OstrelModel::readLogs() {
     if (!profile || m_selectedUnit.isEmpty() || !profile->units.contains(m_selectedUnit))
         return;
     // Reading never scans: a host whose key was never confirmed is not contacted.
-    if (!fileEntryExists(OstrelSSH(*profile).knownHosts())) {
+    if (!OstrelSSH(*profile).isTrusted()) {
         setError(QStringLiteral("请先连接并核验服务器指纹。"));
         return;
     }

@@ -2,7 +2,6 @@
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ReraziDevara/Model/PoolTask.h"
 #include "core/base/Errors.h"
-#include "core/base/FileEntry.h"
 #include "core/metrics/MetricScript.h"
 #include "core/ssh/OstrelSSH.h"
 
@@ -86,7 +85,7 @@ QCoro::Task<bool> OstrelModel::visitProfile(QPointer<OstrelModel> model, Cycle c
     // Only the failure path leaves the try block without co_return.
     QString failure;
     try {
-        if (cycle.recheck || !fileEntryExists(ssh.knownHosts())) {
+        if (cycle.recheck || !ssh.isTrusted()) {
             if (!cycle.allowTrust) {
                 model->setMessage(id, QStringLiteral("请先单独连接并核验指纹"));
                 co_return true;
@@ -140,8 +139,7 @@ QCoro::Task<bool> OstrelModel::visitProfile(QPointer<OstrelModel> model, Cycle c
 
 bool OstrelModel::confirmFingerprints(const ServerProfile& profile, const QString& fingerprints,
                                       bool recheck) {
-    QString informative = profile.username + u'@' + profile.host + u':' +
-                          QString::number(profile.port) + QStringLiteral("\n\n") + fingerprints +
+    QString informative = profile.address() + QStringLiteral("\n\n") + fingerprints +
                           QStringLiteral("\n请通过服务器控制台等可信渠道核对 SHA256 指纹。");
     if (recheck)
         informative += QStringLiteral("\n只有确认服务器重装或密钥轮换后才替换原记录。");

@@ -1,47 +1,18 @@
 #include "ReraziDevara/Model/OstrelModel.h"
-#include "ReraziDevara/Model/ProfileFile.h"
-#include "core/base/AtomicFile.h"
 #include "core/base/Errors.h"
-#include "core/base/FileEntry.h"
-#include "core/base/FileIO.h"
-#include "core/records/ProfileJson.h"
+#include "core/records/ProfileStore.h"
 #include "core/ssh/OstrelPaths.h"
-
-#include <QSet>
 
 namespace {
 
 constexpr int autoRefreshMilliseconds = 30'000;
-
-QList<ServerProfile> readProfiles(const QString& path) {
-    const std::optional<FileRead> read = readRegularFile(path, ProfileFile::byteLimit);
-    if (!read)
-        throw ToolError(QStringLiteral("连接配置不是普通文件。"));
-    if (read->overflowed)
-        throw ToolError(QStringLiteral("连接配置超过读取上限。"));
-
-    const QList<ServerProfile> profiles = decodeProfiles(read->data);
-    if (profiles.size() > ProfileFile::profileLimit)
-        throw ToolError(QStringLiteral("连接数量超过100项。"));
-    QSet<QUuid> ids;
-    for (const ServerProfile& profile : profiles)
-        ids.insert(profile.id);
-    if (ids.size() < profiles.size())
-        throw ToolError(QStringLiteral("连接 ID 重复。"));
-    // A key file that went missing must not lock the user out of all profiles.
-    for (const ServerProfile& profile : profiles)
-        profile.validate(false);
-    return profiles;
-}
 
 } // namespace
 
 void OstrelModel::load() {
     try {
         OstrelPaths::prepare();
-        const QString path = profilesURL();
-        if (fileEntryExists(path))
-            m_profiles = readProfiles(path);
+        m_profiles = ProfileStore::read(profilesURL());
     } catch (const std::exception& failure) {
         m_error = QStringLiteral("载入连接失败：") + describe(failure);
         m_loaded = false;
@@ -66,10 +37,5 @@ void OstrelModel::startAutoRefresh() {
 void OstrelModel::persist(const QList<ServerProfile>& profiles) const {
     if (!m_loaded)
         throw ToolError(QStringLiteral("旧配置读取失败，为避免覆盖，请先处理配置问题后重启应用。"));
-    const QByteArray data = encodeProfiles(profiles);
-    // The loader refuses a larger file; writing one would lock the user out at the
-    // next launch.
-    if (data.size() > ProfileFile::byteLimit)
-        throw ToolError(QStringLiteral("连接配置超过读取上限。"));
-    writeAtomically(profilesURL(), data, 0600);
+    ProfileStore::write(profilesURL(), profiles);
 }

@@ -128,7 +128,7 @@ private:
 namespace MetricScript {
 
 QString build(const QStringList& units) {
-    if (units.size() > maxUnits)
+    if (units.size() > ServerProfile::unitLimit)
         throw ToolError(invalidUnitMessage());
     for (const QString& unit : units) {
         if (!ServerProfile::validUnit(unit))

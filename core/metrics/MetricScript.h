@@ -9,9 +9,7 @@
 // All pure; parse stamps the snapshot with the current time.
 namespace MetricScript {
 
-inline constexpr qsizetype maxUnits = 12;
-
-// Throws ToolError "无效的服务名。" for more than 12 names or a name failing
+// Throws ToolError "无效的服务名。" for more than ServerProfile::unitLimit names or a name failing
 // ServerProfile::validUnit.
 QString build(const QStringList& units);
 QString logs(const QString& unit);

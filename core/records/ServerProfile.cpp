@@ -19,7 +19,6 @@ constexpr std::string_view unitAlphabet =
 
 constexpr qsizetype hostLimit = 253;
 constexpr qsizetype nameLimit = 128;
-constexpr qsizetype unitCountLimit = 12;
 
 QString connectionMessage() {
     return QStringLiteral("请填写有效的主机、端口和用户名；主机不含 ssh://。");
@@ -84,11 +83,15 @@ QString ServerProfile::title() const {
     return name.isEmpty() ? host : name;
 }
 
+QString ServerProfile::address() const {
+    return username + QLatin1Char('@') + host + QLatin1Char(':') + QString::number(port);
+}
+
 void ServerProfile::validate(bool checkKeyFile) const {
     if (!passesFieldTest(host, hostLimit, hostAlphabet) ||
         !passesFieldTest(username, nameLimit, userAlphabet) || port < 1 || port > 65535)
         throw ToolError(connectionMessage());
-    if (units.size() > unitCountLimit)
+    if (units.size() > unitLimit)
         throw ToolError(unitMessage());
     for (const QString& unit : units) {
         if (!validUnit(unit))

@@ -21,6 +21,9 @@ std::optional<Auth> authFromRaw(const QString& raw);
 
 // One saved server connection. A plain value.
 struct ServerProfile {
+    // The most units one profile may name, and so the most one collection reports.
+    static constexpr qsizetype unitLimit = 12;
+
     QUuid id = QUuid::createUuid();
     QString name;
     QString host;
@@ -32,6 +35,9 @@ struct ServerProfile {
 
     // name when it is not empty, else host.
     QString title() const;
+
+    // "user@host:port", the port in plain decimal without grouping.
+    QString address() const;
 
     // Throws ToolError with the message of the first failing rule. Only touches the
     // file system for the key-file test.

@@ -2,14 +2,17 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Errors.h"
+#include "core/base/FileEntry.h"
 #include "core/base/HomePath.h"
 #include "core/credentials/OstrelSecrets.h"
 #include "core/ssh/OneShotRequest.h"
 #include "core/ssh/ScanFile.h"
 
+#include <QFile>
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -179,6 +182,15 @@ void OstrelSSH::trust(const QByteArray& keys) const {
     if (m_knownHostsOverride)
         throw ToolError(QStringLiteral("不允许覆盖外部 known_hosts。"));
     writeAtomically(knownHosts(), keys, 0600);
+}
+
+bool OstrelSSH::isTrusted() const {
+    return fileEntryExists(knownHosts());
+}
+
+void OstrelSSH::forget() const {
+    if (!m_knownHostsOverride)
+        ::unlink(QFile::encodeName(knownHosts()).constData());
 }
 
 QString OstrelSSH::execute(const QString& script, std::stop_token stop,

@@ -54,6 +54,14 @@ public:
     // Replaces knownHosts() with keys (0600). Throws ToolError or SystemError.
     void trust(const QByteArray& keys) const;
 
+    // Something is at knownHosts(): the host's keys were confirmed once. An entry
+    // that cannot be looked at counts, so that ssh reports the real failure.
+    bool isTrusted() const;
+
+    // Removes the application's own known-hosts file of the profile; a file that
+    // cannot be removed is left. An override is never removed.
+    void forget() const;
+
     // Runs script on the server and returns its output text. Throws ToolError,
     // SystemError or CancellationError. timeout exists for tests only.
     QString execute(const QString& script, std::stop_token stop = {},

@@ -237,4 +237,27 @@ TEST_F(TrustTest, RefusesToWriteAnOverride) {
     EXPECT_EQ(contents(override), "external keys\n");
 }
 
+TEST_F(TrustTest, TrustedFromTheTrustUntilForgotten) {
+    const OstrelSSH ssh(profile, directory.path());
+    EXPECT_FALSE(ssh.isTrusted());
+    ssh.trust("[127.0.0.1]:2222 ssh-ed25519 AAAAkey\n");
+    EXPECT_TRUE(ssh.isTrusted());
+    ssh.forget();
+    EXPECT_FALSE(ssh.isTrusted());
+    EXPECT_FALSE(QFile::exists(ssh.knownHosts()));
+}
+
+TEST_F(TrustTest, NeverForgetsAnOverride) {
+    const QString override = directory.filePath(QStringLiteral("external"));
+    {
+        QFile file(override);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("external keys\n");
+    }
+    const OstrelSSH ssh(profile, directory.path(), override);
+    EXPECT_TRUE(ssh.isTrusted());
+    ssh.forget();
+    EXPECT_EQ(contents(override), "external keys\n");
+}
+
 } // namespace
