@@ -1,20 +1,45 @@
 #!/bin/sh
-# Installs every Debian package the build, the tests and the benchmarks need,
-# but only when one of them is missing.
+# Installs the Debian packages of the sets named on the command line, but only
+# those that are missing.
+#   install-deps.sh run     what the program needs to run
+#   install-deps.sh build   what building it and its package needs
+#   install-deps.sh test    everything: build and run, the tests, the sanitizer and
+#                           fuzzing pass, the benchmarks and the package checks
+# Without a set it installs everything.
 set -eu
 
-PACKAGES="build-essential cmake ninja-build pkg-config git
-qt6-base-dev qt6-translations-l10n qcoro-qt6-dev libsecret-1-dev libicu-dev
-openssh-client openssh-server libpam-wrapper gnome-keyring dbus
+RUN="openssh-client fonts-noto-cjk qt6-translations-l10n"
+
+BUILD="build-essential cmake ninja-build pkg-config git
+qt6-base-dev qcoro-qt6-dev libsecret-1-dev libicu-dev librsvg2-bin"
+
+TEST="openssh-server libpam-wrapper gnome-keyring dbus
 libgtest-dev libgmock-dev libbenchmark-dev
-clang libclang-rt-14-dev clang-format
-fonts-noto-cjk procps locales
-xvfb openbox xdotool x11-utils"
+clang libclang-rt-14-dev clang-format procps locales
+xvfb xauth openbox xdotool x11-utils
+lintian appstream desktop-file-utils"
+
+[ $# -eq 0 ] && set -- test
+PACKAGES=""
+for name in "$@"; do
+    case "$name" in
+    run) PACKAGES="$PACKAGES $RUN" ;;
+    build) PACKAGES="$PACKAGES $BUILD" ;;
+    test) PACKAGES="$PACKAGES $RUN $BUILD $TEST" ;;
+    *)
+        echo "install-deps.sh: unknown set $name (run, build or test)" >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=""
 for p in $PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing="$missing $p"
+        case " $missing " in
+        *" $p "*) ;;
+        *) missing="$missing $p" ;;
+        esac
     fi
 done
 [ -z "$missing" ] && exit 0

@@ -2,7 +2,7 @@
 # Builds the application and starts it. Installs missing Debian packages first.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+./scripts/install-deps.sh build run
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRERAZIDEVARA_TESTS=OFF
 cmake --build build --target rerazidevara
 exec ./build/ReraziDevara/App/rerazidevara "$@"

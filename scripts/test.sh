@@ -3,8 +3,8 @@
 # short fuzzing runs. Installs missing Debian packages first.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+./scripts/install-deps.sh test
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRERAZIDEVARA_TESTS=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 ./scripts/sanitize.sh
