@@ -31,7 +31,9 @@ int runWindowed(int argc, char** argv) {
     // No display name: Qt would append it to every window title on X11.
     QApplication::setApplicationName(QStringLiteral("ReraziDevara"));
     QApplication::setApplicationVersion(QStringLiteral(RERAZIDEVARA_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("rerazidevara"));
+    // Names the desktop entry, so that Wayland compositors and launchers match the
+    // window to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(RERAZIDEVARA_APP_ID));
 
     QTranslator qtTexts;
     if (loadQtChinese(qtTexts))
