@@ -66,7 +66,7 @@ field() {
 depends=$(field Depends)
 # What the program starts and the font of its texts, then what dpkg-shlibdeps found
 # in the binary.
-for needed in "openssh-client" "fonts-noto-cjk |" "libc6 (" "libqt6core6 (" "libqt6widgets6 (" \
+for needed in "openssh-client" "fonts-noto-cjk |" "qt6-translations-l10n" "libc6 (" "libqt6core6 (" "libqt6widgets6 (" \
     "libsecret-1-0 (" "libqcoro6core0 ("; do
     case "$depends" in
     *"$needed"*) ;;
