@@ -2,17 +2,50 @@
 
 #include "core/base/Errors.h"
 #include "core/base/FileIO.h"
+#include "core/credentials/ChannelRequest.h"
 #include "core/credentials/OstrelSecrets.h"
+#include "core/credentials/Undumpable.h"
+#include "core/credentials/WipedSecret.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// Started with 0, 1 or 2 closed, the first file this process opened (GLib's eventfd,
+// a D-Bus socket) would take that number, and the answer would go into it. Each
+// closed one is taken by the null device first. Returns false when one could not be.
+bool occupyStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is the closed one.
+        if (open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY) != descriptor)
+            return false;
+    }
+    return true;
+}
 
 // ssh shows whatever its askpass program writes to standard error, and GLib and
 // libsecret may warn there; pointing descriptor 2 at the null device silences every
@@ -27,11 +60,35 @@ bool silenceStandardError() {
     return silenced;
 }
 
+// The secret from the running program's channel when the environment names one, else
+// the one-shot item, which is consumed before it is answered: a second prompt of the
+// same ssh run finds nothing.
+std::optional<QByteArray> takeSecret(const QString& id) {
+    const char* channel = std::getenv("RERAZIDEVARA_ASKPASS_CHANNEL");
+    if (channel != nullptr)
+        return requestFromChannel(QString::fromUtf8(channel), id);
+    std::optional<QString> secret = OstrelSecrets::read(id);
+    if (!secret)
+        return std::nullopt;
+    QByteArray bytes = secret->toUtf8();
+    wipe(*secret);
+    try {
+        OstrelSecrets::save(QString(), id);
+    } catch (const ToolError&) {
+        wipe(bytes);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 } // namespace
 
 int answerAskpass() {
-    if (!silenceStandardError())
+    // A closed standard output means nobody would receive the answer.
+    const bool hadOutput = fcntl(STDOUT_FILENO, F_GETFD) != -1;
+    if (!occupyStandardDescriptors() || !hadOutput || !silenceStandardError() || !makeUndumpable())
         return 1;
+    const std::optional<FileIdentity> output = identityOf(STDOUT_FILENO);
     // ssh closing its end early must end in status 1, not in death by SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -41,19 +98,19 @@ int answerAskpass() {
     const QString id = QString::fromUtf8(request);
     if (!OstrelSecrets::validRequestID(id))
         return 1;
-    const std::optional<QString> secret = OstrelSecrets::read(id);
+    std::optional<QByteArray> secret = takeSecret(id);
     if (!secret)
         return 1;
-    // Consumed before it is answered: a second prompt of the same ssh run finds nothing.
+    // Whatever ran in between, descriptor 1 must still be the output ssh gave us.
+    bool answered = output && identityOf(STDOUT_FILENO) == output;
     try {
-        OstrelSecrets::save(QString(), id);
-    } catch (const ToolError&) {
-        return 1;
-    }
-    try {
-        writeFully(STDOUT_FILENO, secret->toUtf8() + '\n', QString());
+        if (answered) {
+            writeFully(STDOUT_FILENO, *secret, QString());
+            writeFully(STDOUT_FILENO, QByteArrayLiteral("\n"), QString());
+        }
     } catch (const SystemError&) {
-        return 1;
+        answered = false;
     }
-    return 0;
+    wipe(*secret);
+    return answered ? 0 : 1;
 }

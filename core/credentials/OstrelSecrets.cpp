@@ -4,6 +4,8 @@
 #include "core/base/UuidText.h"
 #include "core/credentials/SecretConversation.h"
 #include "core/credentials/StoreFailure.h"
+#include "core/credentials/StoreNotice.h"
+#include "core/credentials/WipedSecret.h"
 
 #include <QStringDecoder>
 
@@ -11,48 +13,106 @@
 
 namespace {
 
-// A conversation with the store takes milliseconds; this much leaves room for a
-// Secret Service that has to be started first. Past it the bus or the service has
-// stopped answering, and the call fails instead of keeping its caller (ssh, in the
-// askpass mode) waiting.
-constexpr std::chrono::seconds timeLimit{5};
+// A Secret Service that answers does so in milliseconds, including one that D-Bus
+// has to start first; past this one reply (or the connection) has not come, and the
+// call fails instead of keeping its caller (the window, ssh's askpass) waiting.
+constexpr std::chrono::seconds replyLimit{3};
 
-// Creating a profile credential in a locked default collection makes the Secret
-// Service ask the user to unlock it; a person needs time to type a password. Where
-// no one can see the prompt the call still ends, at the latest after this long.
+// Creating or replacing a profile credential in a locked collection makes the
+// service show an unlock prompt; a person needs time to type a password. This much
+// is allowed from the moment the prompt is shown; nothing else ever gets it.
 constexpr std::chrono::seconds unlockPromptLimit{120};
+constexpr std::chrono::seconds noPrompt{0};
 
 constexpr QLatin1StringView requestPrefix("askpass-");
 
 std::optional<QString> decodeUtf8(const char* bytes, gsize length) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(length)));
-    if (decoder.hasError())
+    if (decoder.hasError()) {
+        wipe(text);
         return std::nullopt;
+    }
     return text;
 }
 
-void store(const QString& secret, const QString& id) {
-    const bool oneShot = OstrelSecrets::validRequestID(id);
-    SecretConversation conversation(OstrelSecrets::service(), id,
-                                    oneShot ? timeLimit : unlockPromptLimit);
-    const QByteArray data = secret.toUtf8();
+// The secret of the first unlocked item in items, if it has one loaded.
+std::optional<QString> secretOf(GList* items) {
+    if (items == nullptr)
+        return std::nullopt;
+    const SecretValuePtr value(secret_item_get_secret(SECRET_ITEM(items->data)));
+    if (!value)
+        return std::nullopt;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    return decodeUtf8(bytes, length);
+}
+
+// The provider may acknowledge a change that it did not make (a locked item, a
+// collection closed underneath): what it holds afterwards is what counts.
+void checkReplaced(SecretConversation& conversation, const QString& secret) {
+    const GObjectListPtr after = conversation.items(SECRET_SEARCH_LOAD_SECRETS);
+    if (after && secret_item_get_locked(SECRET_ITEM(after->data)))
+        throw StoreFailure(StoreCause::locked);
+    std::optional<QString> stored = secretOf(after.get());
+    const bool same = stored == secret;
+    if (stored)
+        wipe(*stored);
+    if (!same)
+        throw StoreFailure(StoreCause::stillOld);
+}
+
+void checkRemoved(SecretConversation& conversation) {
+    if (conversation.items(SECRET_SEARCH_ALL))
+        throw StoreFailure(StoreCause::stillThere);
+}
+
+// A locked provider may hide its items altogether (KeePassXC lists none while its
+// database is locked), so finding nothing says little without this.
+bool defaultLocked(SecretConversation& conversation) {
+    const GObjectPtr<SecretCollection> collection = conversation.collection("default");
+    return collection && secret_collection_get_locked(collection.get());
+}
+
+SecretConversation conversationFor(const QString& id, bool mayPrompt) {
+    return {OstrelSecrets::service(), id, replyLimit, mayPrompt ? unlockPromptLimit : noPrompt};
+}
+
+void store(SecretConversation& conversation, const QString& secret, bool oneShot) {
+    QByteArray data = secret.toUtf8();
     // Update first: an existing item keeps its identity and only its data changes.
     const GObjectListPtr existing = conversation.items(SECRET_SEARCH_NONE);
-    if (existing) {
-        conversation.replaceData(SECRET_ITEM(existing->data), data);
-        return;
+    try {
+        if (existing) {
+            conversation.replaceData(SECRET_ITEM(existing->data), data);
+            checkReplaced(conversation, secret);
+        } else {
+            // One-shot copies live in the in-memory session collection so that they
+            // never reach the disk; profile credentials belong in the default one.
+            conversation.create(oneShot ? SECRET_COLLECTION_SESSION : SECRET_COLLECTION_DEFAULT,
+                                data);
+        }
+    } catch (...) {
+        wipe(data);
+        throw;
     }
-    // One-shot copies live in the in-memory session collection so that they never
-    // reach the disk; profile credentials belong in the default collection.
-    conversation.create(oneShot ? SECRET_COLLECTION_SESSION : SECRET_COLLECTION_DEFAULT, data);
+    wipe(data);
 }
 
 void removeAll(const QString& id) {
-    SecretConversation conversation(OstrelSecrets::service(), id, timeLimit);
+    SecretConversation conversation = conversationFor(id, false);
     const GObjectListPtr existing = conversation.items(SECRET_SEARCH_ALL);
+    if (!existing)
+        return;
     for (GList* item = existing.get(); item != nullptr; item = item->next)
         conversation.remove(SECRET_ITEM(item->data));
+    checkRemoved(conversation);
+}
+
+[[noreturn]] void fail(const QString& secret, const StoreFailure& failure) {
+    const QString message = secret.isEmpty() ? QStringLiteral("无法移除钥匙串凭据：")
+                                             : QStringLiteral("无法保存钥匙串凭据：");
+    throw ToolError(message + QString::number(failure.code()));
 }
 
 } // namespace
@@ -70,19 +130,15 @@ bool validRequestID(const QString& id) {
 
 std::optional<QString> read(const QString& account) {
     try {
-        SecretConversation conversation(service(), account, timeLimit);
+        SecretConversation conversation = conversationFor(account, false);
         // Without SECRET_SEARCH_UNLOCK a locked item comes back without its secret
         // rather than raising an unlock prompt.
         const GObjectListPtr found = conversation.items(SECRET_SEARCH_LOAD_SECRETS);
-        if (!found)
-            return std::nullopt;
-        const SecretValuePtr value(secret_item_get_secret(SECRET_ITEM(found->data)));
-        if (!value)
-            return std::nullopt;
-        gsize length = 0;
-        const gchar* bytes = secret_value_get(value.get(), &length);
-        return decodeUtf8(bytes, length);
-    } catch (const StoreFailure&) {
+        if (found ? secret_item_get_locked(SECRET_ITEM(found->data)) : defaultLocked(conversation))
+            StoreNotice::note(StoreCause::locked);
+        return secretOf(found.get());
+    } catch (const StoreFailure& failure) {
+        StoreNotice::note(failure.cause());
         return std::nullopt;
     }
 }
@@ -91,12 +147,25 @@ void save(const QString& secret, const QString& id) {
     try {
         if (secret.isEmpty())
             removeAll(id);
-        else
-            store(secret, id);
+        else {
+            const bool oneShot = validRequestID(id);
+            SecretConversation conversation = conversationFor(id, !oneShot);
+            store(conversation, secret, oneShot);
+        }
     } catch (const StoreFailure& failure) {
-        const QString message = secret.isEmpty() ? QStringLiteral("无法移除钥匙串凭据：")
-                                                 : QStringLiteral("无法保存钥匙串凭据：");
-        throw ToolError(message + QString::number(failure.code()));
+        fail(secret, failure);
+    }
+}
+
+bool keepOneShot(const QString& secret, const QString& id) {
+    try {
+        SecretConversation conversation = conversationFor(id, false);
+        if (!conversation.collection("session"))
+            return false;
+        store(conversation, secret, true);
+        return true;
+    } catch (const StoreFailure& failure) {
+        fail(secret, failure);
     }
 }
 

@@ -20,7 +20,14 @@ std::optional<QString> read(const QString& account);
 
 // Stores secret under account id; the empty secret deletes the item (deleting a
 // missing item succeeds). Throws ToolError "无法保存钥匙串凭据：<code>" or
-// "无法移除钥匙串凭据：<code>".
+// "无法移除钥匙串凭据：<code>", code one of StoreCause's values. A replacement or
+// removal that the provider acknowledges but does not carry out is a failure too.
 void save(const QString& secret, const QString& id);
+
+// Stores a one-shot copy under request id in the provider's in-memory "session"
+// collection, where the provider offers one, and returns true. Returns false, having
+// stored nothing, when it offers none (the alias is gnome-keyring's own, not every
+// provider has it). Throws like save.
+bool keepOneShot(const QString& secret, const QString& id);
 
 } // namespace OstrelSecrets

@@ -1,5 +1,7 @@
 #include "core/credentials/SecretConversation.h"
 
+#include "core/credentials/ErrorCause.h"
+#include "core/credentials/PromptWatchingService.h"
 #include "core/credentials/SessionBus.h"
 #include "core/credentials/StoreFailure.h"
 
@@ -11,7 +13,7 @@ namespace {
 void check(GError* raw) {
     const GErrorPtr error(raw);
     if (error)
-        throw StoreFailure(error->code);
+        throw StoreFailure(causeOf(*error));
 }
 
 SecretValuePtr secretValue(const QByteArray& data) {
@@ -21,14 +23,15 @@ SecretValuePtr secretValue(const QByteArray& data) {
 } // namespace
 
 SecretConversation::SecretConversation(const QString& service, const QString& account,
-                                       std::chrono::milliseconds limit)
+                                       std::chrono::milliseconds replyLimit,
+                                       std::chrono::milliseconds promptLimit)
     : m_label(service)
     , m_query(service, account)
-    , m_loop(limit) {
+    , m_loop(replyLimit, promptLimit) {
     if (!SessionBus::reachableWithoutLaunching())
-        throw StoreFailure(G_IO_ERROR_NOT_FOUND);
+        throw StoreFailure(StoreCause::noService);
     const auto result = m_loop.run([this](GAsyncReadyCallback callback, gpointer userData) {
-        secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
+        secret_service_open(promptWatchingServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION,
                             m_loop.cancellable(), callback, userData);
     });
     GError* error = nullptr;
@@ -43,6 +46,17 @@ GObjectListPtr SecretConversation::items(SecretSearchFlags flags) {
     });
     GError* error = nullptr;
     GObjectListPtr found(secret_service_search_finish(m_service.get(), result.get(), &error));
+    check(error);
+    return found;
+}
+
+GObjectPtr<SecretCollection> SecretConversation::collection(const char* alias) {
+    const auto result = m_loop.run([&](GAsyncReadyCallback callback, gpointer userData) {
+        secret_collection_for_alias(m_service.get(), alias, SECRET_COLLECTION_NONE,
+                                    m_loop.cancellable(), callback, userData);
+    });
+    GError* error = nullptr;
+    GObjectPtr<SecretCollection> found(secret_collection_for_alias_finish(result.get(), &error));
     check(error);
     return found;
 }

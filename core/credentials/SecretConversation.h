@@ -9,23 +9,27 @@
 
 #include <chrono>
 
-// One exchange with the Secret Service about the items of one account, all of it
-// bounded by one deadline. It opens a service proxy of its own instead of
-// libsecret's shared one, so nothing outlives the exchange and no proxy keeps
-// delivering signals to a main context that is gone.
+// One exchange with the Secret Service about the items of one account, each call
+// bounded by the loop's limits (DeadlineLoop). It opens a service proxy of its own
+// instead of libsecret's shared one, so nothing outlives the exchange and no proxy
+// keeps delivering signals to a main context that is gone.
 //
-// Every failing call throws StoreFailure with that call's GError code; a call cut
-// off by the deadline fails as cancelled. Never unlocks anything by itself.
+// Every failing call throws StoreFailure with the store's cause for it (ErrorCause.h).
+// Never unlocks anything by itself.
 class SecretConversation {
 public:
     // Throws StoreFailure when no session bus can be found without launching one
     // or the service cannot be opened.
     SecretConversation(const QString& service, const QString& account,
-                       std::chrono::milliseconds limit);
+                       std::chrono::milliseconds replyLimit, std::chrono::milliseconds promptLimit);
 
     // The account's items, unlocked ones first: one or, with SECRET_SEARCH_ALL, all
     // of them; SECRET_SEARCH_LOAD_SECRETS loads the secrets of the unlocked ones.
     GObjectListPtr items(SecretSearchFlags flags);
+
+    // The collection behind alias ("default", "session"), or none when the provider
+    // has no collection under that alias.
+    GObjectPtr<SecretCollection> collection(const char* alias);
 
     // Replaces the data of an existing item, which keeps its identity.
     void replaceData(SecretItem* item, const QByteArray& data);

@@ -2,16 +2,34 @@
 
 #include <exception>
 
-// A refused or failed Secret Service call inside the credential store, carrying the
-// GError code that the user-facing messages report. Never leaves OstrelSecrets.
+// A refused or failed Secret Service exchange inside the credential store. The
+// number a user sees after "无法保存钥匙串凭据：" or "无法移除钥匙串凭据：" is the
+// cause's own fixed value below, never a GError code: those repeat across GError
+// domains ("2" is both a missing service and a locked item), so a bug report could
+// not tell them apart. README lists the same table.
+enum class StoreCause : int {
+    noService = 1,     // no session bus, or nothing on it provides the Secret Service
+    noAnswer = 2,      // the service did not answer within its time
+    locked = 3,        // the collection or item is locked and stays locked
+    noCollection = 4,  // the provider offers no collection to keep the item in
+    refused = 5,       // the service refused the request
+    notUnderstood = 6, // the service does not know the call or its arguments
+    stillThere = 7,    // a removal reported success, yet the item is still there
+    stillOld = 8,      // a replacement reported success, yet the old secret is still there
+    noChannel = 9,     // the private channel for a one-shot answer could not be set up
+    other = 10,        // anything else the service or the bus reported
+};
+
+// Never leaves the credential store: it becomes the user-facing ToolError there.
 class StoreFailure final : public std::exception {
 public:
-    explicit StoreFailure(int code) noexcept
-        : m_code(code) {}
+    explicit StoreFailure(StoreCause cause) noexcept
+        : m_cause(cause) {}
 
-    int code() const noexcept { return m_code; }
+    StoreCause cause() const noexcept { return m_cause; }
+    int code() const noexcept { return static_cast<int>(m_cause); }
     const char* what() const noexcept override { return "Secret Service call failed"; }
 
 private:
-    int m_code;
+    StoreCause m_cause;
 };

@@ -4,7 +4,9 @@
 #include "core/base/Errors.h"
 #include "core/base/FileEntry.h"
 #include "core/base/HomePath.h"
+#include "core/credentials/AnswerChannel.h"
 #include "core/credentials/OstrelSecrets.h"
+#include "core/credentials/WipedSecret.h"
 #include "core/ssh/OneShotRequest.h"
 #include "core/ssh/ScanFile.h"
 
@@ -125,8 +127,11 @@ QStringList OstrelSSH::arguments(const QString& script) const {
 
 OstrelSSH::Environment OstrelSSH::environment() const {
     OstrelPaths::prepare(m_directory);
-    if (m_knownHostsOverride)
-        return {{{QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("never")}}, std::nullopt};
+    if (m_knownHostsOverride) {
+        Environment batch;
+        batch.values.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("never"));
+        return batch;
+    }
 
     const QString wrapper = m_directory + QStringLiteral("/askpass.sh");
     const QString executable = OstrelPaths::executable();
@@ -137,19 +142,30 @@ OstrelSSH::Environment OstrelSSH::environment() const {
     writeAtomically(wrapper, text.toUtf8(), 0700);
 
     const QString requestID = QStringLiteral("askpass-") + newUuidText();
-    const std::optional<QString> secret = OstrelSecrets::read(uuidText(m_profile.id));
-    const bool holdsSecret = secret && !secret->isEmpty();
-    if (holdsSecret)
-        OstrelSecrets::save(*secret, requestID);
-
-    return {{
-                {QStringLiteral("SSH_ASKPASS"), wrapper},
-                {QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force")},
-                {QStringLiteral("DISPLAY"), QStringLiteral("rerazidevara:0")},
-                {QStringLiteral("RERAZIDEVARA_ASKPASS_REQUEST"), requestID},
-            },
-            requestID,
-            holdsSecret};
+    Environment result;
+    result.values = {
+        {QStringLiteral("SSH_ASKPASS"), wrapper},
+        {QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force")},
+        {QStringLiteral("DISPLAY"), QStringLiteral("rerazidevara:0")},
+        {QStringLiteral("RERAZIDEVARA_ASKPASS_REQUEST"), requestID},
+    };
+    result.requestID = requestID;
+    std::optional<QString> secret = OstrelSecrets::read(uuidText(m_profile.id));
+    if (!secret || secret->isEmpty())
+        return result;
+    try {
+        result.holdsSecret = OstrelSecrets::keepOneShot(*secret, requestID);
+        if (!result.holdsSecret) {
+            result.channel = std::make_shared<const AnswerChannel>(requestID, secret->toUtf8());
+            result.values.insert(QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL"),
+                                 result.channel->path());
+        }
+    } catch (...) {
+        wipe(*secret);
+        throw;
+    }
+    wipe(*secret);
+    return result;
 }
 
 OstrelSSH::Scan OstrelSSH::scan(std::stop_token stop) const {

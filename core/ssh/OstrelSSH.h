@@ -9,8 +9,11 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stop_token>
+
+class AnswerChannel;
 
 // One profile turned into invocations of the system's OpenSSH tools. A plain value.
 // Every operation that runs a program blocks its thread; call it on a pool thread.
@@ -19,8 +22,11 @@ public:
     struct Environment {
         EnvironmentValues values;
         std::optional<QString> requestID;
-        // A copy of the profile's secret was stored under requestID.
+        // A copy of the profile's secret was stored in the keyring under requestID.
         bool holdsSecret = false;
+        // Where the provider has no in-memory collection: the channel that hands the
+        // askpass process its answer instead, for as long as this value lives.
+        std::shared_ptr<const AnswerChannel> channel;
     };
 
     struct Scan {
@@ -43,8 +49,10 @@ public:
     // The argument list for /usr/bin/ssh (without the program path).
     QStringList arguments(const QString& script) const;
 
-    // Prepares the directory, writes the askpass wrapper and stores a one-shot copy
-    // of the profile's secret. Throws ToolError or SystemError.
+    // Prepares the directory, writes the askpass wrapper and puts a one-shot copy of
+    // the profile's secret in the provider's in-memory collection or, where it has
+    // none, behind an AnswerChannel named by RERAZIDEVARA_ASKPASS_CHANNEL. Throws
+    // ToolError or SystemError.
     Environment environment() const;
 
     // ssh-keyscan, then ssh-keygen -lf. Throws ToolError, SystemError or

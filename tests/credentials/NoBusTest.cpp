@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -120,8 +119,10 @@ private:
     QString m_marker;
 };
 
-const QRegularExpression saveFailure(QStringLiteral("^无法保存钥匙串凭据：-?[0-9]+$"));
-const QRegularExpression removeFailure(QStringLiteral("^无法移除钥匙串凭据：-?[0-9]+$"));
+// The numbers README lists: 1 for no Secret Service, 2 for one that does not answer.
+const QString noServiceSave = QStringLiteral("无法保存钥匙串凭据：1");
+const QString noServiceRemove = QStringLiteral("无法移除钥匙串凭据：1");
+const QString noAnswerSave = QStringLiteral("无法保存钥匙串凭据：2");
 
 TEST_P(NoBusTest, ReadIsNoneSavingFailsWithANumberAndAskpassExitsOneSilently) {
     const QString request = newRequestAccount();
@@ -132,11 +133,11 @@ TEST_P(NoBusTest, ReadIsNoneSavingFailsWithANumberAndAskpassExitsOneSilently) {
 
     const ChildResult save =
         probe(GetParam(), {QStringLiteral("save"), QStringLiteral("secret"), newProfileAccount()});
-    EXPECT_TRUE(saveFailure.match(QString::fromUtf8(save.out)).hasMatch()) << save.out.data();
+    EXPECT_EQ(QString::fromUtf8(save.out), noServiceSave);
     EXPECT_LT(save.elapsed, hangBound);
 
     const ChildResult remove = probe(GetParam(), {QStringLiteral("save"), QString(), request});
-    EXPECT_TRUE(removeFailure.match(QString::fromUtf8(remove.out)).hasMatch()) << remove.out.data();
+    EXPECT_EQ(QString::fromUtf8(remove.out), noServiceRemove);
     EXPECT_LT(remove.elapsed, hangBound);
 
     const ChildResult answer = askpass(GetParam(), request);
@@ -156,17 +157,24 @@ INSTANTIATE_TEST_SUITE_P(Unreachable, NoBusTest,
                          });
 
 // The bus in the runtime directory is found without DBUS_SESSION_BUS_ADDRESS, and a
-// bus that never answers is cut off by the store's deadline: the failure is the
-// cancellation's code, and ssh gets its refusal instead of waiting forever.
+// bus that never answers is cut off by the store's short reply limit (the long one is
+// only for an unlock prompt actually shown), and ssh gets its refusal instead of
+// waiting.
 TEST_F(NoBusTest, AStalledBusIsCutOffAtTheDeadline) {
     const SilentBus silent(silentBusPath());
     const QString request = newRequestAccount();
 
     const ChildResult save =
         probe(Bus::Silent, {QStringLiteral("save"), QStringLiteral("secret"), request});
-    EXPECT_EQ(QString::fromUtf8(save.out),
-              QStringLiteral("无法保存钥匙串凭据：") + QString::number(G_IO_ERROR_CANCELLED));
+    EXPECT_EQ(QString::fromUtf8(save.out), noAnswerSave);
     EXPECT_LT(save.elapsed, hangBound);
+
+    // A profile credential may wait long for an unlock prompt, but not for a service
+    // that shows none.
+    const ChildResult profile =
+        probe(Bus::Silent, {QStringLiteral("save"), QStringLiteral("secret"), newProfileAccount()});
+    EXPECT_EQ(QString::fromUtf8(profile.out), noAnswerSave);
+    EXPECT_LT(profile.elapsed, hangBound);
 
     const ChildResult answer = askpass(Bus::Silent, request);
     EXPECT_EQ(answer.status, 1);

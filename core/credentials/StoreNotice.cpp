@@ -1,0 +1,36 @@
+#include "core/credentials/StoreNotice.h"
+
+#include <atomic>
+
+namespace {
+
+// 0: nothing noted; otherwise the cause's value. The top bit marks it as told.
+std::atomic<int> noted{0};
+constexpr int told = 1 << 30;
+
+} // namespace
+
+namespace StoreNotice {
+
+void note(StoreCause cause) {
+    if (cause != StoreCause::noService && cause != StoreCause::noAnswer &&
+        cause != StoreCause::locked)
+        return;
+    int expected = 0;
+    noted.compare_exchange_strong(expected, static_cast<int>(cause));
+}
+
+std::optional<QString> take() {
+    int current = noted.load();
+    while (current != 0 && (current & told) == 0) {
+        if (noted.compare_exchange_weak(current, current | told)) {
+            if (static_cast<StoreCause>(current) == StoreCause::locked)
+                return QStringLiteral("默认钥匙串已锁定，无法读取保存的密码和私钥口令，请先解锁。");
+            return QStringLiteral(
+                "没有可用的 Secret Service 密钥服务，无法读取保存的密码和私钥口令。");
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace StoreNotice
