@@ -14,6 +14,7 @@ BUILD="build-essential cmake ninja-build pkg-config git
 qt6-base-dev qcoro-qt6-dev libsecret-1-dev libicu-dev librsvg2-bin"
 
 TEST="openssh-server libpam-wrapper gnome-keyring dbus
+keepassxc libglib2.0-bin
 libgtest-dev libgmock-dev libbenchmark-dev
 clang libclang-rt-14-dev clang-format procps locales
 xvfb xauth openbox xdotool x11-utils

@@ -4,6 +4,7 @@
 #include "tests/credentials/ChildRun.h"
 #include "tests/credentials/KeyringItems.h"
 #include "tests/credentials/TestAccounts.h"
+#include "tests/support/TestProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ ChildResult askpass(const std::optional<QString>& request) {
 }
 
 TEST(AskpassTest, AnswersOnceWithTheSecretAndOneLineFeed) {
+    if (!providerHasSessionCollection())
+        GTEST_SKIP() << "this provider keeps no one-shot items; AnswerChannelTest covers "
+                        "the askpass answer it gets instead";
     const QString request = newRequestAccount();
     const QString secret = QStringLiteral(" pass\nphrase 密码 ");
     OstrelSecrets::save(secret, request);

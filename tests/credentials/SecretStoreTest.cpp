@@ -3,6 +3,7 @@
 #include "core/credentials/OstrelSecrets.h"
 #include "tests/credentials/KeyringItems.h"
 #include "tests/credentials/TestAccounts.h"
+#include "tests/support/TestProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,18 @@ TEST_F(SecretStoreTest, DataThatIsNotUtf8ReadsAsNone) {
 
 TEST_F(SecretStoreTest, RequestCopiesStayInMemoryAndProfileCredentialsInTheDefaultCollection) {
     const std::string persistent = KeyringItems::collection("default") + "/";
+    if (!providerHasSessionCollection()) {
+        // No in-memory collection: a one-shot copy is not put anywhere else.
+        ASSERT_EQ(KeyringItems::collection("session"), "/");
+        const QString request = newRequestAccount();
+        EXPECT_FALSE(OstrelSecrets::keepOneShot(QStringLiteral("one-shot copy"), request));
+        EXPECT_TRUE(KeyringItems::paths(request).empty());
+        OstrelSecrets::save(QStringLiteral("profile secret"), m_account);
+        const auto profileItems = KeyringItems::paths(m_account);
+        ASSERT_EQ(profileItems.size(), 1u);
+        EXPECT_TRUE(profileItems[0].starts_with(persistent)) << profileItems[0];
+        return;
+    }
     const std::string inMemory = KeyringItems::collection("session") + "/";
     ASSERT_NE(persistent, inMemory);
     const QString request = newRequestAccount();
@@ -82,6 +95,14 @@ TEST_F(SecretStoreTest, RequestCopiesStayInMemoryAndProfileCredentialsInTheDefau
     EXPECT_TRUE(profileItems[0].starts_with(persistent)) << profileItems[0];
     EXPECT_TRUE(requestItems[0].starts_with(inMemory)) << requestItems[0];
     EXPECT_EQ(OstrelSecrets::read(request), QStringLiteral("one-shot copy"));
+
+    const QString kept = newRequestAccount();
+    EXPECT_TRUE(OstrelSecrets::keepOneShot(QStringLiteral("kept copy"), kept));
+    const auto keptItems = KeyringItems::paths(kept);
+    ASSERT_EQ(keptItems.size(), 1u);
+    EXPECT_TRUE(keptItems[0].starts_with(inMemory)) << keptItems[0];
+    OstrelSecrets::save(QString(), kept);
+    OstrelSecrets::save(QString(), request);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The ssh command line, the askpass environment and trust, without a server.
 #include "core/base/Errors.h"
+#include "core/credentials/AnswerChannel.h"
+#include "core/credentials/ChannelRequest.h"
 #include "core/credentials/OstrelSecrets.h"
 #include "core/ssh/OstrelSSH.h"
 #include "tests/ssh/AskpassItems.h"
 #include "tests/ssh/Listing.h"
+#include "tests/support/TestProvider.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,14 +177,29 @@ TEST_F(EnvironmentTest, WritesTheWrapperAndNamesAFreshRequest) {
 }
 
 TEST_F(EnvironmentTest, CopiesTheStoredSecretUnderTheRequest) {
-    OstrelSecrets::save(QStringLiteral("pass phrase\nwith a line feed"), uuidText(profile.id));
+    const QString secret = QStringLiteral("pass phrase\nwith a line feed");
+    OstrelSecrets::save(secret, uuidText(profile.id));
 
     const OstrelSSH::Environment environment = OstrelSSH(profile, directory()).environment();
 
     ASSERT_TRUE(environment.requestID);
-    EXPECT_EQ(listing(askpassAccounts()), environment.requestID->toStdString());
-    EXPECT_EQ(OstrelSecrets::read(*environment.requestID),
-              QStringLiteral("pass phrase\nwith a line feed"));
+    const QString channelVariable = QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL");
+    if (providerHasSessionCollection()) {
+        EXPECT_TRUE(environment.holdsSecret);
+        EXPECT_FALSE(environment.channel);
+        EXPECT_FALSE(environment.values.contains(channelVariable));
+        EXPECT_EQ(listing(askpassAccounts()), environment.requestID->toStdString());
+        EXPECT_EQ(OstrelSecrets::read(*environment.requestID), secret);
+        OstrelSecrets::save(QString(), *environment.requestID);
+        return;
+    }
+    // Nothing in the provider: the copy waits in this process behind the channel.
+    EXPECT_FALSE(environment.holdsSecret);
+    EXPECT_EQ(listing(askpassAccounts()), "");
+    ASSERT_TRUE(environment.channel);
+    EXPECT_EQ(environment.values.value(channelVariable), environment.channel->path());
+    EXPECT_EQ(requestFromChannel(environment.channel->path(), *environment.requestID),
+              secret.toUtf8());
 }
 
 TEST_F(EnvironmentTest, OverrideNeverAsksAndWritesNothing) {

@@ -60,6 +60,11 @@ protected:
     void TearDown() override {
         const QStringList left = askpassAccounts();
         EXPECT_EQ(listing(left), "");
+        // Answer channels go with their run, however it ended.
+        EXPECT_EQ(listing(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+                              .entryList({QStringLiteral("rerazidevara-askpass-*")},
+                                         QDir::AllEntries | QDir::Hidden)),
+                  "");
         // Gone either way, so that one failure does not spread to the next tests.
         for (const QString& account : left)
             OstrelSecrets::save(QString(), account);

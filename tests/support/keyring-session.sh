@@ -44,4 +44,5 @@ shift
 # ends by itself when dbus-run-session closes the bus.
 printf '%s' throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null ||
     fail "gnome-keyring-daemon could not create the test keyring"
+export RERAZIDEVARA_TEST_PROVIDER=gnome-keyring
 exec "$@"

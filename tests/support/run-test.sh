@@ -4,6 +4,8 @@
 #   run-test.sh --isolated <test> [args...]
 #   run-test.sh --keyring  <test> [args...]   also a private D-Bus session with an
 #                                              unlocked throwaway gnome-keyring
+#   run-test.sh --keepassxc <test> [args...]  the same with KeePassXC as the Secret
+#                                              Service instead
 set -eu
 mode=$1
 shift
@@ -29,6 +31,11 @@ case "$mode" in
     unset SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY
     exec_dir=$(dirname "$0")
     "$exec_dir/keyring-session.sh" "$@"
+    ;;
+--keepassxc)
+    unset SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY
+    exec_dir=$(dirname "$0")
+    "$exec_dir/keepassxc-session.sh" "$@"
     ;;
 *)
     echo "run-test.sh: unknown mode $mode" >&2

@@ -1,0 +1,133 @@
+#!/bin/sh
+# Runs one test command in a private D-Bus session whose Secret Service is KeePassXC,
+# started headless on a throwaway database of the test's own, unlocked, with its
+# Secret Service integration on. Called by run-test.sh, which has already pointed
+# HOME and the XDG directories into a temporary directory.
+#   keepassxc-session.sh <test> [args...]
+#
+# KeePassXC keeps the settings below in its own configuration file and the exposed
+# group in the database: the database is imported from an XML document that names
+# its root group as the exposed one, the only way keepassxc-cli offers to set it.
+# KeePassXC would ask a person to confirm each client's access and each deletion;
+# nobody can answer on an offscreen display, so both confirmations are off.
+#
+# The test sees RERAZIDEVARA_TEST_PROVIDER=keepassxc and, in
+# RERAZIDEVARA_TEST_DATABASE, the database file.
+set -eu
+
+fail() {
+    echo "keepassxc-session.sh: $*" >&2
+    [ -n "${log:-}" ] && [ -s "$log" ] && sed 's/^/  keepassxc: /' "$log" >&2
+    exit 1
+}
+
+missing=""
+for tool in dbus-run-session keepassxc keepassxc-cli gdbus; do
+    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
+[ -z "$missing" ] ||
+    fail "cannot start the test KeePassXC, missing:$missing (scripts/install-deps.sh installs them)"
+
+case "${TEST_ROOT:-}" in
+/*) ;;
+*) fail "run through run-test.sh --keepassxc, which provides a temporary HOME" ;;
+esac
+for dir in "$HOME" "${XDG_CONFIG_HOME:-}" "${XDG_RUNTIME_DIR:-}"; do
+    case "$dir" in
+    "$TEST_ROOT"/*) ;;
+    *) fail "$dir lies outside the test's temporary directory $TEST_ROOT" ;;
+    esac
+done
+
+if [ "${1-}" != "--in-session" ]; then
+    exec dbus-run-session -- "$0" --in-session "$@"
+fi
+shift
+
+dir="$TEST_ROOT/keepassxc"
+mkdir -p "$dir"
+chmod 0700 "$dir"
+database="$dir/test.kdbx"
+log="$dir/keepassxc.log"
+
+cat >"$dir/database.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<KeePassFile>
+ <Meta>
+  <Generator>rerazidevara tests</Generator>
+  <DatabaseName>test</DatabaseName>
+  <RecycleBinEnabled>False</RecycleBinEnabled>
+  <CustomData>
+   <Item><Key>FDO_SECRETS_EXPOSED_GROUP</Key><Value>{8d9a2c7e-1f3b-4a5c-9d6e-0b1c2d3e4f50}</Value></Item>
+  </CustomData>
+ </Meta>
+ <Root>
+  <Group>
+   <UUID>jZosfh87SlydbgscLT5PUA==</UUID>
+   <Name>test</Name>
+  </Group>
+ </Root>
+</KeePassFile>
+XML
+printf 'throwaway\nthrowaway\n' |
+    keepassxc-cli import -q -p "$dir/database.xml" "$database" >/dev/null 2>&1 ||
+    fail "keepassxc-cli could not create the test database"
+
+cat >"$dir/keepassxc.ini" <<'INI'
+[General]
+ConfigVersion=2
+UpdateCheckMessageShown=true
+RememberLastDatabases=false
+RememberLastKeyFiles=false
+OpenPreviousDatabasesOnStartup=false
+
+[GUI]
+CheckForUpdates=false
+ShowTrayIcon=false
+
+[FdoSecrets]
+Enabled=true
+ShowNotification=false
+ConfirmDeleteItem=false
+ConfirmAccessItem=false
+INI
+
+# KeePassXC keeps its single-instance lock and socket in the temporary directory:
+# one of its own lets tests run side by side.
+mkdir -p "$dir/tmp"
+printf 'throwaway\n' | TMPDIR="$dir/tmp" QT_QPA_PLATFORM=offscreen keepassxc --config "$dir/keepassxc.ini" \
+    --localconfig "$dir/local.ini" --pw-stdin "$database" >"$log" 2>&1 &
+keepassxc=$!
+trap 'kill "$keepassxc" 2>/dev/null || :; wait "$keepassxc" 2>/dev/null || :' EXIT INT TERM
+
+# Ready when KeePassXC itself (not a D-Bus-activated gnome-keyring) owns the name and
+# its default collection is the unlocked database.
+owner_pid() {
+    gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.secrets 2>/dev/null |
+        sed -n 's/^(uint32 \([0-9]*\),)$/\1/p'
+}
+ready=""
+for _ in $(seq 100); do
+    kill -0 "$keepassxc" 2>/dev/null || fail "KeePassXC ended during its start"
+    if [ "$(owner_pid)" = "$keepassxc" ]; then
+        collection=$(gdbus call --session -d org.freedesktop.secrets -o /org/freedesktop/secrets \
+            -m org.freedesktop.Secret.Service.ReadAlias default 2>/dev/null |
+            sed -n "s/^(objectpath '\(.*\)',)$/\1/p")
+        if [ -n "$collection" ] && [ "$collection" != "/" ] &&
+            gdbus call --session -d org.freedesktop.secrets -o "$collection" \
+                -m org.freedesktop.DBus.Properties.Get org.freedesktop.Secret.Collection Locked \
+                2>/dev/null | grep -q false; then
+            ready=yes
+            break
+        fi
+    fi
+    sleep 0.2
+done
+[ -n "$ready" ] || fail "KeePassXC did not offer an unlocked default collection within 20 s"
+
+export RERAZIDEVARA_TEST_PROVIDER=keepassxc
+export RERAZIDEVARA_TEST_DATABASE="$database"
+status=0
+"$@" || status=$?
+exit "$status"
