@@ -186,7 +186,7 @@ TEST_P(ProviderTable, Works) {
 
         // Success, refusal, time-out and cancellation each end the run their own way.
         EXPECT_EQ(ssh.execute(QStringLiteral("printf ok")), QStringLiteral("ok"));
-        EXPECT_THROW(ssh.execute(QStringLiteral("sleep 5"), {}, 2), ToolError);
+        EXPECT_THROW(ssh.execute(QStringLiteral("sleep 5"), {}, 2s), ToolError);
         std::stop_source stop;
         auto cancelled = std::async(
             std::launch::async, [&] { ssh.execute(QStringLiteral("sleep 5"), stop.get_token()); });
