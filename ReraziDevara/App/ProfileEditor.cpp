@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,12 +32,28 @@ QLineEdit* lineEdit(const char* objectName, QWidget* parent) {
     return edit;
 }
 
+// Return presses the button that has the focus, as Space does. The sheet has no
+// default button: Return typed in a field presses nothing.
+class SheetButton : public QPushButton {
+public:
+    SheetButton(const QString& title, QWidget* parent)
+        : QPushButton(title, parent) {
+        setAutoDefault(false);
+        setDefault(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            click();
+        else
+            QPushButton::keyPressEvent(event);
+    }
+};
+
 QPushButton* button(const QString& title, const char* objectName, QWidget* parent) {
-    auto* result = new QPushButton(title, parent);
+    auto* result = new SheetButton(title, parent);
     result->setObjectName(QLatin1String(objectName));
-    // Neither Return nor Escape may press a button of the sheet.
-    result->setAutoDefault(false);
-    result->setDefault(false);
     return result;
 }
 
@@ -116,6 +133,13 @@ ProfileEditor::ProfileEditor(OstrelModel& model, const QColor& accent, QWidget* 
     layout->addWidget(help);
     layout->addLayout(buttons);
 
+    // Tab follows the form from top to bottom, "选择…" right after its field.
+    const QList<QWidget*> order{m_name,    m_host, m_port,       m_username,        m_auth,
+                                m_keyPath, pick,   m_credential, m_clearCredential, m_units,
+                                cancel,    save};
+    for (qsizetype index = 1; index < order.size(); ++index)
+        setTabOrder(order[index - 1], order[index]);
+
     bindDraftText(m_name, &ServerProfile::name);
     bindDraftText(m_host, &ServerProfile::host);
     bindDraftText(m_username, &ServerProfile::username);
@@ -167,8 +191,10 @@ void ProfileEditor::bindDraftText(QLineEdit* edit, QString ServerProfile::*field
 void ProfileEditor::showPresence() {
     if (m_model.editing() && !isVisible()) {
         layout()->setEnabled(true);
-        adjustSize();
+        fitHeight();
         open();
+        // Whatever had the focus when the sheet last closed, typing starts with the name.
+        m_name->setFocus(Qt::OtherFocusReason);
     } else if (!m_model.editing() && isVisible()) {
         hide();
     }
@@ -212,5 +238,13 @@ void ProfileEditor::showFields() {
 // A hidden sheet is sized when it opens; measuring it before is work for nothing.
 void ProfileEditor::fitContents() {
     if (isVisible())
-        adjustSize();
+        fitHeight();
+}
+
+// Exactly as high as the content at the sheet's fixed width, so nothing is left blank
+// and the user cannot stretch it. The wrapped help text makes the height depend on
+// the width, which adjustSize() would take from the size hint instead.
+void ProfileEditor::fitHeight() {
+    const int height = heightForWidth(width());
+    setFixedHeight(height > 0 ? height : sizeHint().height());
 }

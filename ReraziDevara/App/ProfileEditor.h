@@ -22,9 +22,9 @@ private:
     void showPresence();
     void showTitle();
     void showError();
-    void showDraft();
     void showFields();
     void fitContents();
+    void fitHeight();
 
     OstrelModel& m_model;
     QLabel* m_title;

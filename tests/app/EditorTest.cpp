@@ -95,4 +95,67 @@ TEST_F(EditorTest, CancelClosesAndForgetsTheTypedSecret) {
     EXPECT_FALSE(model.editing());
 }
 
+TEST_F(EditorTest, EveryOpeningStartsInTheFirstField) {
+    for (int opening = 0; opening < 3; ++opening) {
+        QTest::mouseClick(child<QPushButton>(view, "addServer"), Qt::LeftButton);
+        ASSERT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->focusWidget(), find<QLineEdit>("name")) << "opening " << opening;
+        // Leave the focus elsewhere and close with the mouse.
+        find<QPushButton>("pickKey")->setFocus();
+        QTest::mouseClick(find<QPushButton>("cancelEdit"), Qt::LeftButton);
+        ASSERT_FALSE(editor->isVisible());
+    }
+}
+
+TEST_F(EditorTest, TabFollowsTheFormFromTopToBottom) {
+    model.beginEdit();
+    QStringList order;
+    QWidget* widget = find<QLineEdit>("name");
+    do {
+        if (widget->isVisibleTo(editor) && (widget->focusPolicy() & Qt::TabFocus))
+            order.append(widget->objectName());
+        widget = widget->nextInFocusChain();
+    } while (widget != find<QLineEdit>("name"));
+    EXPECT_EQ(order, QStringLiteral("name host port username auth keyPath pickKey credential "
+                                    "clearCredential units cancelEdit saveDraft")
+                         .split(u' '));
+}
+
+TEST_F(EditorTest, ReturnPressesTheFocusedButtonAndNothingFromAField) {
+    model.beginEdit();
+    QTest::keyClick(find<QLineEdit>("name"), Qt::Key_Return);
+    EXPECT_TRUE(model.editing());
+    EXPECT_FALSE(model.error().has_value());
+
+    QTest::keyClick(find<QPushButton>("pickKey"), Qt::Key_Return);
+    EXPECT_EQ(prompts.choices.size(), 1);
+    QTest::keyClick(find<QPushButton>("cancelEdit"), Qt::Key_Enter);
+    EXPECT_FALSE(model.editing());
+}
+
+TEST_F(EditorTest, TheSheetFitsItsContentAndKeepsItsHeight) {
+    model.beginEdit();
+    const int keyHeight = editor->height();
+    EXPECT_EQ(editor->minimumHeight(), editor->maximumHeight()) << "can be stretched";
+    EXPECT_EQ(editor->width(), 570);
+    EXPECT_EQ(keyHeight, editor->heightForWidth(570));
+
+    // Ticking the box changes nothing of the layout.
+    const QPoint save = find<QPushButton>("saveDraft")->mapTo(editor, QPoint(0, 0));
+    QTest::mouseClick(find<QCheckBox>("clearCredential"), Qt::LeftButton);
+    EXPECT_EQ(editor->height(), keyHeight);
+    EXPECT_EQ(find<QPushButton>("saveDraft")->mapTo(editor, QPoint(0, 0)), save);
+
+    // Without the key row it is exactly that row shorter: no blank band.
+    Q_EMIT find<QComboBox>("auth")->activated(1);
+    EXPECT_LT(editor->height(), keyHeight);
+    EXPECT_EQ(editor->height(), editor->heightForWidth(570));
+    Q_EMIT find<QComboBox>("auth")->activated(0);
+    EXPECT_EQ(editor->height(), keyHeight);
+
+    QTest::mouseClick(find<QPushButton>("cancelEdit"), Qt::LeftButton);
+    model.beginEdit();
+    EXPECT_EQ(editor->height(), keyHeight);
+}
+
 } // namespace
