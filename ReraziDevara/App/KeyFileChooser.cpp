@@ -38,6 +38,7 @@ KeyFileChooser::KeyFileChooser(const QString& startDirectory, const QString& con
     // Names take the room left by the columns that fit their contents.
     QHeaderView* header = m_view->header();
     header->setStretchLastSection(false);
+    header->setMinimumSectionSize(90);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < m_files->columnCount(); ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
