@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRERAZIDEVARA_SANITIZE=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRERAZIDEVARA_SANITIZE=ON \
+    -DRERAZIDEVARA_WERROR=ON
 cmake --build build-asan
 # Resident memory means nothing under the sanitizer's quarantine, so the one test
 # that measures it runs in the plain build only.
@@ -23,7 +24,7 @@ tests="base_test runner_test records_test metrics_test paths_test"
 fuzzers="parse_fuzz profiles_fuzz validate_fuzz editor_fuzz"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DRERAZIDEVARA_SANITIZE=ON -DRERAZIDEVARA_FUZZ=ON
+    -DRERAZIDEVARA_SANITIZE=ON -DRERAZIDEVARA_FUZZ=ON -DRERAZIDEVARA_WERROR=ON
 # shellcheck disable=SC2086
 cmake --build "$build" --target $tests $fuzzers
 
