@@ -1,6 +1,7 @@
 #include "ReraziDevara/App/ReraziDevaraEntry.h"
 
 #include "core/credentials/Askpass.h"
+#include "core/credentials/Undumpable.h"
 
 #include <algorithm>
 #include <string_view>
@@ -13,5 +14,8 @@ int ReraziDevaraEntry::main(int argc, char** argv) {
     // of the program is needed to answer one request.
     if (std::any_of(argv, argv + argc, isAskpass))
         return answerAskpass();
+    // The window holds passwords while they are typed and saved; a crash must not
+    // write them into a core file. Best effort: the program runs on without it.
+    makeUndumpable();
     return runWindowed(argc, argv);
 }

@@ -7,7 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
+
+using namespace std::chrono_literals;
 
 // Runs the built program in a directory of its own, as a user would start it.
 class LaunchTest : public testing::Test {
@@ -114,6 +125,81 @@ TEST_F(LaunchTest, SnapshotWithoutPathIsANormalLaunch) {
     process.waitForFinished();
     EXPECT_TRUE(workFiles().isEmpty());
     EXPECT_TRUE(dataFiles().isEmpty());
+}
+
+// The line "Max core file size" of a running process's limits.
+std::string coreLimitOf(qint64 pid) {
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return "unreadable";
+    for (const QByteArray& line : limits.readAll().split('\n'))
+        if (line.startsWith("Max core file size"))
+            return line.simplified().toStdString();
+    return "missing";
+}
+
+// Both modes that hold secrets write no core file, even when the user's limit allows
+// one: started with the largest core limit, killed with SIGQUIT (whose default action
+// dumps core), they leave nothing in their working directory, while a plain shell
+// under the same conditions does.
+TEST_F(LaunchTest, WindowedAndAskpassProcessesWriteNoCoreFile) {
+    rlimit core{};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    core.rlim_cur = core.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
+    ASSERT_NE(core.rlim_cur, 0u) << "core files are switched off for this test run";
+
+    QProcess control;
+    control.setWorkingDirectory(work.path());
+    control.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("kill -QUIT $$")});
+    ASSERT_TRUE(control.waitForFinished(60000));
+    ASSERT_FALSE(workFiles().isEmpty())
+        << "a plain process writes no core file here either (kernel.core_pattern is not a "
+           "file name), so this test could not see one";
+    for (const QString& name : workFiles())
+        QFile::remove(inWork(name));
+
+    // The askpass process waits for an answer that this socket never gives: the kernel
+    // queues its connection and nobody reads.
+    const QByteArray silentPath = data.filePath(QStringLiteral("silent")).toUtf8();
+    const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, silentPath.constData(), static_cast<size_t>(silentPath.size()));
+    ASSERT_EQ(bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    struct Row {
+        const char* name;
+        QStringList arguments;
+    };
+    const Row rows[] = {
+        {"windowed", {}},
+        {"askpass", {QStringLiteral("--askpass"), QStringLiteral("Password:")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcess program;
+        QProcessEnvironment env = environment;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL"), QString::fromUtf8(silentPath));
+        env.insert(QStringLiteral("RERAZIDEVARA_ASKPASS_REQUEST"),
+                   QStringLiteral("askpass-00000000-0000-4000-8000-000000000000"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(work.path());
+        program.start(QStringLiteral(RERAZIDEVARA_BINARY), row.arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        // Past the first lines of main, where the limits are set.
+        std::this_thread::sleep_for(1s);
+        ASSERT_EQ(program.state(), QProcess::Running);
+        EXPECT_EQ(coreLimitOf(program.processId()), "Max core file size 0 0 bytes");
+        ::kill(static_cast<pid_t>(program.processId()), SIGQUIT);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+        EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(u' ').toStdString();
+    }
+    close(silent);
 }
 
 } // namespace
