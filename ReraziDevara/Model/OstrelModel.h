@@ -102,6 +102,10 @@ private Q_SLOTS:
     void timerTick();
 
 private:
+    // A failed run may come from saved secrets that cannot be reached at all (no
+    // Secret Service, a locked keyring); the error banner says so, once per process.
+    void showStoreNotice();
+
     // What one refresh cycle carries for its whole life.
     struct Cycle {
         QList<ServerProfile> profiles;

@@ -45,7 +45,9 @@ QCoro::Task<> OstrelModel::runLogRead(QPointer<OstrelModel> model, LogRead read)
     }
     if (!model)
         co_return;
-    if (failure && model->stillCurrent(read.token))
+    if (failure && model->stillCurrent(read.token)) {
         model->setLogs(*failure);
+        model->showStoreNotice();
+    }
     model->finishOperation(read.token);
 }

@@ -2,6 +2,7 @@
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ReraziDevara/Model/PoolTask.h"
 #include "core/base/Errors.h"
+#include "core/credentials/StoreNotice.h"
 #include "core/metrics/MetricScript.h"
 #include "core/ssh/OstrelSSH.h"
 
@@ -134,7 +135,13 @@ QCoro::Task<bool> OstrelModel::visitProfile(QPointer<OstrelModel> model, Cycle c
         co_return false;
     model->setMessage(id, QStringLiteral("读取失败"));
     model->setProfileError(id, failure);
+    model->showStoreNotice();
     co_return true;
+}
+
+void OstrelModel::showStoreNotice() {
+    if (const std::optional<QString> notice = StoreNotice::take())
+        setError(notice);
 }
 
 bool OstrelModel::confirmFingerprints(const ServerProfile& profile, const QString& fingerprints,
