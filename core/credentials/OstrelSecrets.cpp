@@ -102,8 +102,14 @@ void store(SecretConversation& conversation, const QString& secret, bool oneShot
 void removeAll(const QString& id) {
     SecretConversation conversation = conversationFor(id, false);
     const GObjectListPtr existing = conversation.items(SECRET_SEARCH_ALL);
-    if (!existing)
+    if (!existing) {
+        // A locked collection may hide its items (gnome-keyring's does after a
+        // restart): finding none there does not mean there is none to remove.
+        // One-shot copies live in the session collection, which is never locked.
+        if (!OstrelSecrets::validRequestID(id) && defaultLocked(conversation))
+            throw StoreFailure(StoreCause::locked);
         return;
+    }
     for (GList* item = existing.get(); item != nullptr; item = item->next)
         conversation.remove(SECRET_ITEM(item->data));
     checkRemoved(conversation);
