@@ -2,6 +2,7 @@
 #include "ReraziDevara/App/OstrelDelegate.h"
 #include "ReraziDevara/App/QtChinese.h"
 #include "ReraziDevara/App/ReraziDevaraEntry.h"
+#include "core/credentials/AnswerChannel.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -26,6 +27,10 @@ int runWindowed(int argc, char** argv) {
     // display. No thread runs yet, so changing the environment here is safe.
     if (options.snapshotPath && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // A run of an earlier instance killed before it ended left its answer channel.
+    if (!options.snapshotPath)
+        AnswerChannel::removeLeftovers();
 
     QApplication application(argc, argv);
     // No display name: Qt would append it to every window title on X11.

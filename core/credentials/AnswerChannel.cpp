@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -23,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds requestLimit{5};
 
 constexpr char socketName[] = "/socket";
+constexpr char directoryPrefix[] = "rerazidevara-askpass-";
 
 [[noreturn]] void unavailable() {
     throw ToolError(QStringLiteral("无法保存钥匙串凭据：") +
@@ -61,7 +64,8 @@ AnswerChannel::AnswerChannel(QString requestID, QByteArray secret, uid_t peer)
     , m_secret(std::move(secret))
     , m_peer(peer) {
     try {
-        QByteArray directory = runtimeDirectory() + "/rerazidevara-askpass-XXXXXX";
+        QByteArray directory =
+            runtimeDirectory() + '/' + directoryPrefix + QByteArray::number(getpid()) + "-XXXXXX";
         if (mkdtemp(directory.data()) == nullptr)
             unavailable();
         m_directory = directory;
@@ -91,6 +95,32 @@ AnswerChannel::AnswerChannel(QString requestID, QByteArray secret, uid_t peer)
         wipe(m_secret);
         throw;
     }
+}
+
+void AnswerChannel::removeLeftovers() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/')
+        return;
+    const QByteArray root(runtime);
+    DIR* listing = opendir(root.constData());
+    if (listing == nullptr)
+        return;
+    const QByteArray prefix(directoryPrefix);
+    while (const dirent* entry = readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix))
+            continue;
+        const QByteArray rest = name.sliced(prefix.size());
+        const qsizetype dash = rest.indexOf('-');
+        bool numeric = false;
+        const pid_t owner = static_cast<pid_t>(rest.first(dash < 0 ? 0 : dash).toInt(&numeric));
+        if (!numeric || owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        const QByteArray directory = root + '/' + name;
+        unlink((directory + socketName).constData());
+        rmdir(directory.constData());
+    }
+    closedir(listing);
 }
 
 AnswerChannel::~AnswerChannel() {

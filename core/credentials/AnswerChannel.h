@@ -32,6 +32,12 @@ public:
     AnswerChannel(const AnswerChannel&) = delete;
     AnswerChannel& operator=(const AnswerChannel&) = delete;
 
+    // Removes the directories of channels whose process has ended without removing
+    // them (killed with SIGKILL, crashed). A channel's directory carries its
+    // process id; one whose process still runs is left alone, so that a second
+    // instance of the program does not break the first one's login.
+    static void removeLeftovers();
+
     // The socket's file-system path, for RERAZIDEVARA_ASKPASS_CHANNEL.
     const QString& path() const noexcept { return m_path; }
 

@@ -6,11 +6,14 @@
 #include "tests/credentials/ChildRun.h"
 #include "tests/credentials/TestAccounts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -197,6 +200,29 @@ TEST_F(AnswerChannelTest, ClosedStandardDescriptorsAnswerOnlyARealOutput) {
     EXPECT_EQ(answered.status, 0);
     EXPECT_EQ(answered.out, secret + '\n');
     EXPECT_EQ(answered.err, QByteArray());
+}
+
+// A program killed in the middle of a run cannot remove its channel; the next launch
+// does, but never the channel of a process that still runs.
+TEST_F(AnswerChannelTest, LeftoversOfAKilledProcessGoAtTheNextLaunch) {
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--probe"), QStringLiteral("channel"), request,
+                      QString::fromUtf8(secret)});
+        ASSERT_TRUE(holder.waitForReadyRead(30'000)) << "the probe served no channel";
+        const QString leftover = QString::fromUtf8(holder.readLine().trimmed());
+        ASSERT_TRUE(QFileInfo::exists(leftover));
+        ::kill(static_cast<pid_t>(holder.processId()), signal);
+        ASSERT_TRUE(holder.waitForFinished(30'000));
+        ASSERT_TRUE(QFileInfo::exists(leftover)) << "nothing left to show the clean-up with";
+
+        const AnswerChannel live(newRequestAccount(), secret);
+        AnswerChannel::removeLeftovers();
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(leftover).absolutePath()));
+        EXPECT_TRUE(QFileInfo::exists(live.path())) << "a running channel was removed";
+    }
 }
 
 } // namespace

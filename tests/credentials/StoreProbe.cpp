@@ -1,10 +1,12 @@
 #include "tests/credentials/StoreProbe.h"
 
 #include "core/base/Errors.h"
+#include "core/credentials/AnswerChannel.h"
 #include "core/credentials/OstrelSecrets.h"
 
 #include <cstdio>
 #include <gio/gio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +36,14 @@ int runStoreProbe(const QStringList& arguments) {
         if (bus != nullptr)
             g_object_unref(bus);
         return print(bus != nullptr ? QStringLiteral("connected") : QStringLiteral("no bus"));
+    }
+    if (operation == QStringLiteral("channel") && arguments.size() == 3) {
+        const AnswerChannel channel(arguments[1], arguments[2].toUtf8());
+        print(channel.path() + u'\n');
+        std::fflush(stdout);
+        // Until the test kills it, as a program killed mid-run would be.
+        while (true)
+            pause();
     }
     std::fputs("unknown probe\n", stderr);
     return 2;

@@ -8,4 +8,6 @@
 //   read <account>            "none", or "secret:" and the secret
 //   save <secret> <account>   "saved", or the failure's message
 //   bus                       "connected" or "no bus", from GLib's own lookup
+//   channel <request> <secret> serves an AnswerChannel, prints its path and a line
+//                             feed, and waits to be killed
 int runStoreProbe(const QStringList& arguments);
