@@ -82,11 +82,15 @@ QLabel* label(const QString& text, Text style, QWidget* parent, bool secondary) 
     return result;
 }
 
+// The disabled group keeps the style's dimmed colour: a disabled control must look
+// disabled whatever colour it has when enabled.
 void setTextColor(QWidget& widget, const QColor& color) {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+        palette.setColor(group, QPalette::ButtonText, color);
+    }
     widget.setPalette(palette);
 }
 
@@ -101,13 +105,20 @@ void setSelectable(QLabel& label) {
     label.setCursor(Qt::IBeamCursor);
 }
 
+// Disabled: a pale fill and dimmed text. Focused: a light ring inside the fill, which
+// replaces the style's focus frame that a style sheet turns off.
 void makeProminent(QPushButton& button, const QColor& accent) {
     button.setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
-                       " border-radius: 6px; padding: 5px 14px; }"
+        QStringLiteral("QPushButton { background-color: %1; color: white;"
+                       " border: 2px solid transparent; border-radius: 6px; padding: 3px 12px; }"
+                       "QPushButton:focus { border-color: rgba(255, 255, 255, 190); }"
                        "QPushButton:pressed { background-color: %2; }"
-                       "QPushButton:disabled { background-color: %3; }")
-            .arg(accent.name(), accent.darker(130).name(), accent.lighter(160).name()));
+                       "QPushButton:disabled { background-color: rgba(%3, %4, %5, 80);"
+                       " color: rgba(255, 255, 255, 200); }")
+            .arg(accent.name(), accent.darker(130).name())
+            .arg(accent.red())
+            .arg(accent.green())
+            .arg(accent.blue()));
 }
 
 void makeDestructive(QPushButton& button) {
