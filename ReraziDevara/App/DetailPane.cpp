@@ -8,6 +8,7 @@
 #include "ReraziDevara/App/SampleSection.h"
 #include "ReraziDevara/App/WidgetVisibility.h"
 
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 DetailPane::DetailPane(const QColor& accent, QWidget* parent)
@@ -51,4 +52,8 @@ DetailPane::DetailPane(const QColor& accent, QWidget* parent)
 void DetailPane::showDetails(bool profileSelected) {
     setShown(*m_empty, !profileSelected);
     setShown(*m_details, profileSelected);
+}
+
+void DetailPane::scrollToTop() {
+    verticalScrollBar()->setValue(0);
 }

@@ -17,6 +17,7 @@ public:
 
     // Shows the details when a profile is selected, the empty state otherwise.
     void showDetails(bool profileSelected);
+    void scrollToTop();
 
     EmptyState* emptyState() const { return m_empty; }
     DetailHeader* header() const { return m_header; }

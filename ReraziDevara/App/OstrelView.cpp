@@ -14,7 +14,10 @@
 #include "ReraziDevara/App/StatusBar.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -125,6 +128,8 @@ void OstrelView::connectModel() {
     connect(model, &OstrelModel::selectedIDChanged, this, [this] {
         showSelection();
         showDetails();
+        // Another server's details start at their title, wherever the last ones were.
+        m_detail->scrollToTop();
     });
     connect(model, &OstrelModel::snapshotsChanged, this, [this] {
         showList();
@@ -187,9 +192,23 @@ void OstrelView::showUnits() {
 
 void OstrelView::showBusy() {
     const bool busy = m_model.busy();
+    if (busy)
+        keepFocusOffDisabledControls();
     m_header->setState(busy, !m_model.profiles().isEmpty());
     m_detail->header()->setBusy(busy);
     m_detail->logs()->setBusy(busy);
     m_detail->footer()->setBusy(busy);
     m_status->setBusy(busy);
+}
+
+// Qt hands the focus of a control that is being disabled to the next one in the chain,
+// the log box far down the pane, and the pane scrolls there: the title and the buttons
+// the user just pressed slide away. The list is never disabled, and it is where the
+// keyboard chooses servers.
+void OstrelView::keepFocusOffDisabledControls() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !(qobject_cast<QPushButton*>(focus) || qobject_cast<QComboBox*>(focus)))
+        return;
+    if (m_header->isAncestorOf(focus) || m_detail->isAncestorOf(focus))
+        m_list->setFocus(Qt::OtherFocusReason);
 }

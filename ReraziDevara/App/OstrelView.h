@@ -30,6 +30,7 @@ private:
     void showErrors();
     void showUnits();
     void showBusy();
+    void keepFocusOffDisabledControls();
 
     OstrelModel& m_model;
     HeaderBar* m_header;

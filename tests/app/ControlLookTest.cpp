@@ -32,9 +32,9 @@ TEST(ControlLookTest, EveryControlThatBusyDisablesLooksDisabled) {
     const struct {
         QWidget* part;
         const char* name;
-    } controls[] = {{&header, "refreshAll"}, {&header, "addServer"},  {&detail, "edit"},
-                    {&detail, "refreshSelected"}, {&footer, "recheck"}, {&footer, "remove"},
-                    {&logs, "unitPicker"},    {&logs, "readLogs"}};
+    } controls[] = {{&header, "refreshAll"},      {&header, "addServer"}, {&detail, "edit"},
+                    {&detail, "refreshSelected"}, {&footer, "recheck"},   {&footer, "remove"},
+                    {&logs, "unitPicker"},        {&logs, "readLogs"}};
     QList<QImage> enabled;
     for (const auto& control : controls)
         enabled.append(look(child<QWidget>(*control.part, control.name)));
@@ -46,7 +46,8 @@ TEST(ControlLookTest, EveryControlThatBusyDisablesLooksDisabled) {
     for (std::size_t index = 0; index < std::size(controls); ++index) {
         QWidget* control = child<QWidget>(*controls[index].part, controls[index].name);
         EXPECT_FALSE(control->isEnabled()) << controls[index].name;
-        EXPECT_NE(look(control), enabled[static_cast<qsizetype>(index)]) << controls[index].name << " looks enabled";
+        EXPECT_NE(look(control), enabled[static_cast<qsizetype>(index)])
+            << controls[index].name << " looks enabled";
     }
     // The destructive red is for the enabled button only.
     const QPalette remove = child<QPushButton>(footer, "remove")->palette();
