@@ -1,5 +1,6 @@
 #include "ReraziDevara/Model/EditorParsing.h"
 #include "ReraziDevara/Model/OstrelModel.h"
+#include "ReraziDevara/Model/PaintingWait.h"
 #include "core/base/Errors.h"
 #include "core/base/HomePath.h"
 #include "core/credentials/OstrelSecrets.h"
@@ -12,10 +13,16 @@
 
 namespace {
 
+// The store may wait on the Secret Service (an unlock prompt, a service that does not
+// answer); the window keeps painting meanwhile.
+void storeSecret(const QString& secret, const QString& account) {
+    waitPainting([&] { OstrelSecrets::save(secret, account); });
+}
+
 // Best effort: a secret that cannot be deleted here leaves no trace for the user.
 void forgetSecret(const QUuid& id) {
     try {
-        OstrelSecrets::save(QString(), uuidText(id));
+        storeSecret(QString(), uuidText(id));
     } catch (const std::exception&) {
     }
 }
@@ -88,7 +95,7 @@ void OstrelModel::saveDraftSteps() {
         *slot = working;
 
     if (!m_credential.isEmpty() || m_clearCredential)
-        OstrelSecrets::save(m_clearCredential ? QString() : m_credential, uuidText(working.id));
+        storeSecret(m_clearCredential ? QString() : m_credential, uuidText(working.id));
 
     try {
         persist(updated);
@@ -143,7 +150,7 @@ void OstrelModel::removeSelected() {
     setLogs(QString());
     OstrelSSH(*profile).forget();
     try {
-        OstrelSecrets::save(QString(), uuidText(profile->id));
+        storeSecret(QString(), uuidText(profile->id));
     } catch (const std::exception& failure) {
         setError(describe(failure));
     }

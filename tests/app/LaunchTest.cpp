@@ -1,3 +1,5 @@
+#include "tests/support/SilentSocket.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -9,10 +11,7 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -162,14 +161,7 @@ TEST_F(LaunchTest, WindowedAndAskpassProcessesWriteNoCoreFile) {
 
     // The askpass process waits for an answer that this socket never gives: the kernel
     // queues its connection and nobody reads.
-    const QByteArray silentPath = data.filePath(QStringLiteral("silent")).toUtf8();
-    const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(silent, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, silentPath.constData(), static_cast<size_t>(silentPath.size()));
-    ASSERT_EQ(bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(silent, 4), 0);
+    const SilentSocket silent(data.filePath(QStringLiteral("silent")));
     struct Row {
         const char* name;
         QStringList arguments;
@@ -183,7 +175,7 @@ TEST_F(LaunchTest, WindowedAndAskpassProcessesWriteNoCoreFile) {
         QProcess program;
         QProcessEnvironment env = environment;
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL"), QString::fromUtf8(silentPath));
+        env.insert(QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL"), silent.path());
         env.insert(QStringLiteral("RERAZIDEVARA_ASKPASS_REQUEST"),
                    QStringLiteral("askpass-00000000-0000-4000-8000-000000000000"));
         program.setProcessEnvironment(env);
@@ -199,7 +191,6 @@ TEST_F(LaunchTest, WindowedAndAskpassProcessesWriteNoCoreFile) {
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
         EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(u' ').toStdString();
     }
-    close(silent);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // launch a session bus of its own (GLib's dbus-launch autolaunch).
 #include "tests/credentials/ChildRun.h"
 #include "tests/credentials/TestAccounts.h"
+#include "tests/support/SilentSocket.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,11 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <gio/gio.h>
-#include <stdexcept>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -24,34 +21,6 @@ using namespace std::chrono_literals;
 
 // Far above the store's own deadline; only proves that nothing hung.
 constexpr auto hangBound = 30s;
-
-// A socket that accepts connections (the kernel queues them) but never answers:
-// a session bus that has stopped responding.
-class SilentBus {
-public:
-    explicit SilentBus(const QString& path)
-        : m_path(path.toStdString())
-        , m_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (m_fd < 0 || m_path.size() >= sizeof(address.sun_path))
-            throw std::runtime_error("cannot create the silent bus socket");
-        std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
-        if (bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-            listen(m_fd, 16) != 0)
-            throw std::runtime_error("cannot listen on " + m_path);
-    }
-    ~SilentBus() {
-        close(m_fd);
-        unlink(m_path.c_str());
-    }
-    SilentBus(const SilentBus&) = delete;
-    SilentBus& operator=(const SilentBus&) = delete;
-
-private:
-    std::string m_path;
-    int m_fd;
-};
 
 enum class Bus { MissingSocket, NoAddress, Silent };
 
@@ -161,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Unreachable, NoBusTest,
 // only for an unlock prompt actually shown), and ssh gets its refusal instead of
 // waiting.
 TEST_F(NoBusTest, AStalledBusIsCutOffAtTheDeadline) {
-    const SilentBus silent(silentBusPath());
+    const SilentSocket silent(silentBusPath());
     const QString request = newRequestAccount();
 
     const ChildResult save =
