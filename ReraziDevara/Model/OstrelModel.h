@@ -75,6 +75,12 @@ public:
     void saveDraft();
     void removeSelected();
 
+    // Appends profiles in their order with one write of servers.json, refused as a
+    // save from the editor is refused (file not loaded, validation, 100 profiles),
+    // and selects the first. Trusts no host key: the first connection asks. On
+    // failure error holds the reason, nothing changed, and the result is false.
+    bool importProfiles(const QList<ServerProfile>& profiles);
+
     void readLogs();
 
 Q_SIGNALS:
@@ -145,6 +151,7 @@ private:
 
     // saveDraft's steps; the first failure is thrown and ends up in error.
     void saveDraftSteps();
+    void importSteps(const QList<ServerProfile>& profiles);
 
     void setProfiles(const QList<ServerProfile>& profiles);
     void setBusy(bool busy);
