@@ -1,5 +1,8 @@
 #include "ReraziDevara/App/MainMenu.h"
 
+#include "ReraziDevara/App/SshImportDialog.h"
+#include "ReraziDevara/Model/OstrelModel.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -41,11 +44,17 @@ void showAbout(QWidget* window) {
 
 } // namespace
 
-void installMainMenu(QMainWindow& window) {
+void installMainMenu(QMainWindow& window, OstrelModel& model) {
     QMenuBar* bar = window.menuBar();
     QMenu* application = bar->addMenu(QStringLiteral("萤岬"));
     QObject::connect(application->addAction(QStringLiteral("关于萤岬")), &QAction::triggered,
                      &window, [&window] { showAbout(&window); });
+    QAction* import = application->addAction(QStringLiteral("从 SSH 配置导入…"));
+    import->setEnabled(!model.busy());
+    QObject::connect(&model, &OstrelModel::busyChanged, import,
+                     [import, &model] { import->setEnabled(!model.busy()); });
+    QObject::connect(import, &QAction::triggered, &window,
+                     [&window, &model] { openSshImport(model, window); });
     application->addSeparator();
     QAction* quit = application->addAction(QStringLiteral("退出萤岬"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

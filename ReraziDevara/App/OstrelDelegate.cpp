@@ -33,7 +33,7 @@ void OstrelDelegate::applicationDidFinishLaunching() {
     m_window->setCentralWidget(new OstrelView(*m_model, accent, m_window.get()));
     m_prompts.setWindow(m_window.get());
     if (!m_options.snapshotPath)
-        installMainMenu(*m_window);
+        installMainMenu(*m_window, *m_model);
     // The initial size, too, is the content's.
     const QWidget* menu = m_window->menuWidget();
     m_window->resize(1100, 780 + (menu ? menu->sizeHint().height() : 0));

@@ -1,4 +1,6 @@
 #include "ReraziDevara/App/MainMenu.h"
+#include "ReraziDevara/Model/OstrelModel.h"
+#include "ScriptedPrompts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,16 +33,20 @@ QAction* entry(QMainWindow& window, const QString& title) {
 }
 
 TEST(MainMenuTest, EntriesStandInOrderWithTheirKeys) {
+    ScriptedPrompts prompts;
+    OstrelModel model(true, prompts);
     QMainWindow window;
-    installMainMenu(window);
+    installMainMenu(window, model);
 
     const QList<QAction*> application = entries(window, QStringLiteral("萤岬"));
-    ASSERT_EQ(application.size(), 3);
+    ASSERT_EQ(application.size(), 4);
     EXPECT_EQ(application[0]->text(), QStringLiteral("关于萤岬"));
     EXPECT_TRUE(application[0]->shortcut().isEmpty());
-    EXPECT_TRUE(application[1]->isSeparator());
-    EXPECT_EQ(application[2]->text(), QStringLiteral("退出萤岬"));
-    EXPECT_EQ(application[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(application[1]->text(), QStringLiteral("从 SSH 配置导入…"));
+    EXPECT_TRUE(application[1]->shortcut().isEmpty());
+    EXPECT_TRUE(application[2]->isSeparator());
+    EXPECT_EQ(application[3]->text(), QStringLiteral("退出萤岬"));
+    EXPECT_EQ(application[3]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
     QStringList edit;
     for (const QAction* action : entries(window, QStringLiteral("编辑")))
@@ -50,8 +56,10 @@ TEST(MainMenuTest, EntriesStandInOrderWithTheirKeys) {
 }
 
 TEST(MainMenuTest, EditEntriesActOnTheFocusedField) {
+    ScriptedPrompts prompts;
+    OstrelModel model(true, prompts);
     QMainWindow window;
-    installMainMenu(window);
+    installMainMenu(window, model);
     auto* field = new QLineEdit(QStringLiteral("root@example"), &window);
     window.setCentralWidget(field);
     window.show();

@@ -1,0 +1,188 @@
+// The import dialog driven through its widgets, over configuration files in the
+// test's home and the real ssh -G.
+#include "ReraziDevara/App/MainMenu.h"
+#include "ReraziDevara/App/SshImportDialog.h"
+#include "ReraziDevara/Model/OstrelModel.h"
+#include "ScriptedPrompts.h"
+#include "ViewFinder.h"
+#include "core/ssh/OstrelPaths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+void writeHomeFile(const QString& relative, const QByteArray& content) {
+    const QString path = QDir::homePath() + u'/' + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray hosts(int count) {
+    QByteArray text;
+    for (int i = 1; i <= count; ++i)
+        text += QStringLiteral("Host n%1\n  HostName 10.3.%2.%3\n")
+                    .arg(i)
+                    .arg(i / 200)
+                    .arg(i % 200)
+                    .toUtf8();
+    return text + "Host *\n  User ops\n";
+}
+
+class ImportDialogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        QDir(QDir::homePath() + QStringLiteral("/.ssh")).removeRecursively();
+        QDir(OstrelPaths::support()).removeRecursively();
+        model = std::make_unique<OstrelModel>(false, prompts);
+    }
+
+    // Opens the dialog and waits until ssh -G has answered for every alias.
+    SshImportDialog& open() {
+        dialog = std::make_unique<SshImportDialog>(
+            *model, QDir::homePath() + QStringLiteral("/.ssh/config"), &window);
+        dialog->open();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !message()->text().startsWith(QStringLiteral("正在读取")); }, 60'000));
+        return *dialog;
+    }
+
+    QTreeWidget* list() { return child<QTreeWidget>(*dialog, "importList"); }
+    QLabel* message() { return child<QLabel>(*dialog, "importMessage"); }
+    QLabel* count() { return child<QLabel>(*dialog, "importCount"); }
+    QPushButton* importButton() { return child<QPushButton>(*dialog, "importSelected"); }
+
+    QStringList rows() {
+        QStringList texts;
+        for (int i = 0; i < list()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = list()->topLevelItem(i);
+            const bool checkable = row->flags().testFlag(Qt::ItemIsUserCheckable);
+            texts.append(QStringLiteral("%1 %2 | %3 | %4")
+                             .arg(checkable
+                                      ? (row->checkState(0) == Qt::Checked ? QStringLiteral("[x]")
+                                                                           : QStringLiteral("[ ]"))
+                                      : QStringLiteral("---"),
+                                  row->text(1), row->text(2), row->text(3)));
+        }
+        return texts;
+    }
+
+    ScriptedPrompts prompts;
+    std::unique_ptr<OstrelModel> model;
+    QMainWindow window;
+    std::unique_ptr<SshImportDialog> dialog;
+};
+
+TEST_F(ImportDialogTest, ChecksWhatCanBeImportedAndImportsTheCheckedInOrder) {
+    writeHomeFile(QStringLiteral(".ssh/id_b"), "key");
+    writeHomeFile(QStringLiteral(".ssh/config"),
+                  "Host alpha\n  HostName 10.4.0.1\n"
+                  "Host hop\n  HostName 10.4.0.2\n  ProxyJump alpha\n"
+                  "Host beta\n  HostName 10.4.0.3\n  Port 2222\n  IdentityFile ~/.ssh/id_b\n"
+                  "Host gamma\n  HostName 10.4.0.4\n"
+                  "Host *\n  User ops\n");
+    open();
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(shown(message(), *dialog));
+    EXPECT_EQ(rows(), (QStringList{
+                          QStringLiteral("[x] alpha | ops@10.4.0.1:22 | 私钥 / SSH Agent"),
+                          QStringLiteral("--- hop | ops@10.4.0.2:22 | 需要跳板机，暂不支持"),
+                          QStringLiteral("[x] beta | ops@10.4.0.3:2222 | ~/.ssh/id_b"),
+                          QStringLiteral("[x] gamma | ops@10.4.0.4:22 | 私钥 / SSH Agent"),
+                      }));
+    EXPECT_EQ(count()->text(), QStringLiteral("已选 3 台，可导入 3 台"));
+    EXPECT_TRUE(importButton()->isEnabled());
+
+    list()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(count()->text(), QStringLiteral("已选 2 台，可导入 3 台"));
+    QTest::mouseClick(importButton(), Qt::LeftButton);
+
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_EQ(model->profiles().size(), 2);
+    EXPECT_EQ(model->profiles()[0].name, QStringLiteral("alpha"));
+    EXPECT_EQ(model->profiles()[1].name, QStringLiteral("gamma"));
+    EXPECT_EQ(model->selectedID(), model->profiles()[0].id);
+}
+
+TEST_F(ImportDialogTest, RefusesToGoPastTheProfileLimit) {
+    writeHomeFile(QStringLiteral(".ssh/config"), hosts(101));
+    open();
+    ASSERT_EQ(list()->topLevelItemCount(), 101);
+    EXPECT_EQ(count()->text(), QStringLiteral("已选 101 台，可导入 101 台"));
+    EXPECT_TRUE(shown(message(), *dialog));
+    EXPECT_EQ(message()->text(), QStringLiteral("最多保存100台服务器。"));
+    EXPECT_FALSE(importButton()->isEnabled());
+
+    list()->topLevelItem(100)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(shown(message(), *dialog));
+    ASSERT_TRUE(importButton()->isEnabled());
+    QTest::mouseClick(importButton(), Qt::LeftButton);
+    EXPECT_EQ(model->profiles().size(), 100);
+    EXPECT_EQ(model->profiles().last().name, QStringLiteral("n100"));
+}
+
+TEST_F(ImportDialogTest, MissingConfigIsSaidAndNothingCanBeImported) {
+    open();
+    EXPECT_EQ(message()->text(), QStringLiteral("未找到 ~/.ssh/config。"));
+    EXPECT_TRUE(shown(message(), *dialog));
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
+    EXPECT_FALSE(importButton()->isEnabled());
+}
+
+TEST_F(ImportDialogTest, CancelImportsNothing) {
+    writeHomeFile(QStringLiteral(".ssh/config"), hosts(2));
+    open();
+    QTest::mouseClick(child<QPushButton>(*dialog, "importCancel"), Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_TRUE(model->profiles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(OstrelModel::profilesURL()));
+}
+
+TEST_F(ImportDialogTest, MenuEntryOpensTheDialogAndRestsWhileBusy) {
+    installMainMenu(window, *model);
+    QAction* entry = nullptr;
+    for (QAction* action : window.menuBar()->actions().first()->menu()->actions()) {
+        if (action->text() == QStringLiteral("从 SSH 配置导入…"))
+            entry = action;
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+
+    // Port 1 on the loopback refuses at once: the refresh is busy only briefly.
+    model->beginEdit();
+    ServerProfile draft = model->draft();
+    draft.host = QStringLiteral("127.0.0.1");
+    model->setDraft(draft);
+    model->setPortText(QStringLiteral("1"));
+    model->saveDraft();
+    ASSERT_FALSE(model->error().has_value());
+    model->refreshSelected(false);
+    ASSERT_TRUE(model->busy());
+    EXPECT_FALSE(entry->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 60'000));
+    EXPECT_TRUE(entry->isEnabled());
+
+    entry->trigger();
+    auto* opened = window.findChild<SshImportDialog*>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_TRUE(opened->testAttribute(Qt::WA_DeleteOnClose));
+    opened->reject();
+}
+
+} // namespace
