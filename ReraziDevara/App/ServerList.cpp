@@ -30,25 +30,33 @@ void ServerList::setRows(const QList<ServerProfile>& profiles,
     QList<QUuid> ids;
     for (const ServerProfile& profile : profiles)
         ids.append(profile.id);
-    if (ids != m_ids) {
+    const bool rebuilt = ids != m_ids;
+    if (rebuilt) {
         const QScopedValueRollback reflecting(m_reflecting, true);
         clear();
         for (const QUuid& id : ids) {
             auto* item = new QListWidgetItem(this);
             item->setData(Qt::UserRole, id);
-            setItemWidget(item, new ServerRow(m_accent, viewport()));
+            auto* content = new ServerRow(m_accent, viewport());
+            // Measured with the fonts it is drawn with, not the defaults of an
+            // unpolished widget.
+            content->ensurePolished();
+            setItemWidget(item, content);
         }
         m_ids = ids;
         setSelectedID(m_selected);
     }
+    // Only a row whose message changed is measured again: during a refresh of many
+    // servers one row changes at a time.
     for (int index = 0; index < profiles.size(); ++index) {
         const ServerProfile& profile = profiles[index];
         const auto message = messages.constFind(profile.id);
-        row(index)->setContent(
+        const bool changed = row(index)->setContent(
             profile, message == messages.cend() ? std::nullopt : std::optional<QString>(*message),
             ServerRow::dotColor(profile.id, errors, snapshots));
+        if (changed || rebuilt)
+            fitRowHeight(index);
     }
-    fitRowHeights();
 }
 
 void ServerList::setSelectedID(const std::optional<QUuid>& id) {
@@ -62,6 +70,12 @@ void ServerList::setSelectedID(const std::optional<QUuid>& id) {
     setCurrentRow(static_cast<int>(index));
 }
 
+// Rows measured before the window was first shown were measured unpolished.
+void ServerList::showEvent(QShowEvent* event) {
+    QListWidget::showEvent(event);
+    fitRowHeights();
+}
+
 void ServerList::resizeEvent(QResizeEvent* event) {
     QListWidget::resizeEvent(event);
     fitRowHeights();
@@ -73,13 +87,17 @@ ServerRow* ServerList::row(int index) const {
 
 // The message line wraps, so a row's height follows the list's width.
 void ServerList::fitRowHeights() {
+    for (int index = 0; index < count(); ++index)
+        fitRowHeight(index);
+}
+
+void ServerList::fitRowHeight(int index) {
     const int width = viewport()->width();
-    for (int index = 0; index < count(); ++index) {
-        const ServerRow* content = row(index);
-        item(index)->setSizeHint(QSize(width, content->hasHeightForWidth()
-                                                  ? content->heightForWidth(width)
-                                                  : content->sizeHint().height()));
-    }
+    const ServerRow* content = row(index);
+    const QSize size(width, content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                         : content->sizeHint().height());
+    if (item(index)->sizeHint() != size)
+        item(index)->setSizeHint(size);
 }
 
 void ServerList::announceSelection() {

@@ -30,11 +30,13 @@ Q_SIGNALS:
     void selectedIDChosen(const std::optional<QUuid>& id);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     ServerRow* row(int index) const;
     void fitRowHeights();
+    void fitRowHeight(int index);
     void announceSelection();
 
     QColor m_accent;

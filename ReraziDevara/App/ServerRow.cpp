@@ -1,5 +1,6 @@
 #include "ReraziDevara/App/ServerRow.h"
 
+#include "ReraziDevara/App/ElidedLabel.h"
 #include "ReraziDevara/App/StatusDot.h"
 #include "ReraziDevara/App/SymbolIcon.h"
 #include "ReraziDevara/App/ViewStyle.h"
@@ -13,18 +14,17 @@ using ViewStyle::Text;
 
 ServerRow::ServerRow(const QColor& accent, QWidget* parent)
     : QWidget(parent)
-    , m_title(ViewStyle::label(QString(), Text::headline, this))
+    , m_title(new ElidedLabel(this))
     , m_dot(new StatusDot(6, this))
-    , m_address(ViewStyle::label(QString(), Text::caption2, this, true))
+    , m_address(new ElidedLabel(this))
     , m_message(ViewStyle::label(QString(), Text::caption, this, true)) {
     m_title->setObjectName(QStringLiteral("rowTitle"));
     m_dot->setObjectName(QStringLiteral("rowDot"));
     m_address->setObjectName(QStringLiteral("rowAddress"));
     m_message->setObjectName(QStringLiteral("rowMessage"));
-    // One line each: long titles and addresses are cut at the row's edge.
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setFont(ViewStyle::font(Text::headline));
     m_address->setFont(ViewStyle::monospace(Text::caption2));
+    ViewStyle::setSecondary(*m_address);
     m_message->setWordWrap(true);
 
     auto* icon = new QLabel(this);
@@ -43,12 +43,16 @@ ServerRow::ServerRow(const QColor& accent, QWidget* parent)
     layout->addWidget(m_message);
 }
 
-void ServerRow::setContent(const ServerProfile& profile, const std::optional<QString>& message,
+bool ServerRow::setContent(const ServerProfile& profile, const std::optional<QString>& message,
                            const QColor& dot) {
-    m_title->setText(profile.title());
-    m_address->setText(profile.address());
-    m_message->setText(message.value_or(QStringLiteral("尚未连接")));
+    m_title->setFullText(profile.title());
+    m_address->setFullText(profile.address());
     m_dot->setColor(dot);
+    const QString shown = message.value_or(QStringLiteral("尚未连接"));
+    if (shown == m_message->text())
+        return false;
+    m_message->setText(shown);
+    return true;
 }
 
 QColor ServerRow::dotColor(const QUuid& id, const QHash<QUuid, QString>& errors,

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class ElidedLabel;
 class QLabel;
 class StatusDot;
 struct ServerProfile;
@@ -18,8 +19,9 @@ class ServerRow : public QWidget {
 public:
     ServerRow(const QColor& accent, QWidget* parent = nullptr);
 
-    // message: the profile's entry in the model's messages, if any.
-    void setContent(const ServerProfile& profile, const std::optional<QString>& message,
+    // message: the profile's entry in the model's messages, if any. True when the
+    // message changed, the only line whose height depends on the row's width.
+    bool setContent(const ServerProfile& profile, const std::optional<QString>& message,
                     const QColor& dot);
 
     // Red with an error (errors win), green with a sample, gray otherwise.
@@ -27,8 +29,8 @@ public:
                            const QHash<QUuid, ServerSnapshot>& snapshots);
 
 private:
-    QLabel* m_title;
+    ElidedLabel* m_title;
     StatusDot* m_dot;
-    QLabel* m_address;
+    ElidedLabel* m_address;
     QLabel* m_message;
 };

@@ -77,4 +77,21 @@ TEST_F(DetailPaneTest, EverySelectionOpensAtTheTop) {
     EXPECT_EQ(scroll->value(), 0);
 }
 
+// Rows measured before the window is first shown and rows made for the list after a
+// removal have the same heights.
+TEST_F(DetailPaneTest, RowsKeepTheirHeightsThroughARemoval) {
+    const auto heights = [this] {
+        QList<int> result;
+        for (int index = 0; index < list->count(); ++index)
+            result.append(list->visualItemRect(list->item(index)).height());
+        return result;
+    };
+    const QList<int> before = heights();
+    list->setCurrentRow(0);
+    prompts.answers = {1};
+    model->removeSelected();
+    ASSERT_EQ(model->profiles().size(), 1);
+    EXPECT_EQ(heights(), QList<int>{before[1]});
+}
+
 } // namespace
