@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <map>
 #include <signal.h>
-#include <spawn.h>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +17,6 @@ extern "C" {
 }
 
 namespace {
-
-void check(int result) {
-    if (result != 0)
-        throw SystemError(result);
-}
 
 std::string encode(const QString& text, const QString& executable) {
     const QByteArray bytes = text.toUtf8();
@@ -40,21 +35,79 @@ std::vector<char*> pointers(const std::vector<std::string>& strings) {
     return result;
 }
 
-struct FileActions {
-    FileActions() { check(posix_spawn_file_actions_init(&value)); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&value); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    posix_spawn_file_actions_t value;
+// What the child needs between fork and exec, all of it prepared before the fork.
+struct LaunchPlan {
+    const char* executable;
+    char* const* argv;
+    char* const* envp;
+    int output;
+    int report;
+    pid_t parent;
 };
 
-struct Attributes {
-    Attributes() { check(posix_spawnattr_init(&value)); }
-    ~Attributes() { posix_spawnattr_destroy(&value); }
-    Attributes(const Attributes&) = delete;
-    Attributes& operator=(const Attributes&) = delete;
-    posix_spawnattr_t value;
-};
+[[noreturn]] void failLaunch(int report) noexcept {
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = ::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Runs in the child of a fork in a threaded process: only async-signal-safe system
+// calls until the exec, on memory that nothing changes any more.
+[[noreturn]] void becomeChild(const LaunchPlan& plan) noexcept {
+    // Killed when the thread that forked it ends, which includes every way this
+    // process can die, SIGKILL and crashes too. That thread waits for the child
+    // (ProcessRunner::run) and so cannot end first while the process lives.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        failLaunch(plan.report);
+    // The process may have died before the line above; nobody would signal then.
+    if (::getppid() != plan.parent)
+        ::_exit(127);
+    // A session of its own makes the child leader of a new process group, so that
+    // cancelling reaches the grandchildren that hold the pipe as well.
+    if (::setsid() < 0)
+        failLaunch(plan.report);
+
+    // Both above 2 first: either may be 0, 1 or 2 when this process started with
+    // standard descriptors closed, and the dup2 calls below would overwrite it.
+    const int report = ::fcntl(plan.report, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (report < 0)
+        failLaunch(plan.report);
+    const int output = ::fcntl(plan.output, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (output < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0)
+        failLaunch(report);
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null < 0 || (null != STDIN_FILENO && ::dup2(null, STDIN_FILENO) < 0))
+        failLaunch(report);
+    // Descriptors other threads opened without O_CLOEXEC must not reach the program.
+    const auto kept = static_cast<unsigned>(report);
+    if ((kept > STDERR_FILENO + 1 && ::close_range(STDERR_FILENO + 1, kept - 1, 0) != 0) ||
+        ::close_range(kept + 1, ~0U, 0) != 0)
+        failLaunch(report);
+
+    // The exec resets caught signals by itself, but one pending now would run this
+    // process's handler in the child once unblocked; an ignored SIGPIPE would be
+    // inherited by the program.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_DFL)
+            continue;
+        if (current.sa_handler != SIG_IGN || signal == SIGPIPE)
+            ::sigaction(signal, &defaults, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    ::execve(plan.executable, plan.argv, plan.envp);
+    failLaunch(report);
+}
+
+void reap(pid_t pid) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
 
 int waitPidfd(int pidfd, int options, siginfo_t& info) {
     while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, options) !=
@@ -94,43 +147,50 @@ ChildProcess::Command ChildProcess::prepare(const QString& executable, const QSt
 }
 
 std::shared_ptr<ChildProcess> ChildProcess::spawn(const Command& command, int output) {
-    FileActions actions;
-    // The duplicates come before /dev/null is opened on 0, in case output is 0 itself.
-    check(posix_spawn_file_actions_adddup2(&actions.value, output, STDOUT_FILENO));
-    check(posix_spawn_file_actions_adddup2(&actions.value, output, STDERR_FILENO));
-    check(posix_spawn_file_actions_addopen(&actions.value, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
-    // Descriptors other threads opened without O_CLOEXEC must not reach the child.
-    check(posix_spawn_file_actions_addclosefrom_np(&actions.value, STDERR_FILENO + 1));
-
-    Attributes attributes;
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigset_t mask;
-    sigemptyset(&mask);
-    check(posix_spawnattr_setsigdefault(&attributes.value, &defaults));
-    check(posix_spawnattr_setsigmask(&attributes.value, &mask));
-    // A session of its own makes the child leader of a new process group, so that
-    // cancelling reaches the grandchildren that hold the pipe as well.
-    check(posix_spawnattr_setflags(
-        &attributes.value, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID));
-
     const std::vector<char*> argv = pointers(command.arguments);
     const std::vector<char*> envp = pointers(command.environment);
-    pid_t pid = 0;
-    // glibc reports a failed exec through the result, with the child already reaped.
-    if (const int error = posix_spawn(&pid, command.executable.c_str(), &actions.value,
-                                      &attributes.value, argv.data(), envp.data());
-        error != 0)
-        throw SystemError(error, QString::fromStdString(command.executable));
+    const QString executable = QString::fromStdString(command.executable);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        throw SystemError(errno, executable);
+    UniqueFd reportRead(report[0]);
+    UniqueFd reportWrite(report[1]);
+
+    const LaunchPlan plan{command.executable.c_str(), argv.data(), envp.data(), output,
+                          reportWrite.get(),          ::getpid()};
+    // Blocked across the fork, so that no handler of this process ever runs in the
+    // child; the child unblocks them only once their dispositions are the defaults.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        becomeChild(plan);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0)
+        throw SystemError(forkError, executable);
+
+    reportWrite.reset();
+    // End-of-file means the exec succeeded (the descriptor closed on exec); an int is
+    // the errno of the step that failed, after which the child exits at once.
+    int launchError = 0;
+    ssize_t count = 0;
+    do {
+        count = ::read(reportRead.get(), &launchError, sizeof launchError);
+    } while (count < 0 && errno == EINTR);
+    if (count != 0) {
+        reap(pid);
+        throw SystemError(count == sizeof launchError ? launchError : EIO, executable);
+    }
 
     UniqueFd pidfd(pidfd_open(pid, 0));
     if (!pidfd.valid()) {
         const int error = errno;
         ::kill(-pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        throw SystemError(error, QString::fromStdString(command.executable));
+        reap(pid);
+        throw SystemError(error, executable);
     }
     return std::make_shared<ChildProcess>(pid, std::move(pidfd));
 }

@@ -12,6 +12,9 @@
 
 // One launched child, leader of a session and process group of its own, held as a
 // pidfd. Reaped by wait, or killed and reaped by the destructor if nobody waited.
+// The kernel kills the child (SIGKILL) when the thread that spawned it ends, and so
+// when this process dies in any way: spawn and wait on one thread, as
+// ProcessRunner::run does.
 //
 // Thread-safe: signalGroup may run on any thread while another blocks in wait. The
 // reap and every signal happen under one lock, and no signal is sent once the child
@@ -34,7 +37,8 @@ public:
                            const EnvironmentValues& environment);
 
     // Starts command with standard input on /dev/null and standard output and
-    // standard error on output. Throws SystemError with the executable's path when
+    // standard error on output, no other descriptor, an empty signal mask and
+    // SIGPIPE at its default. Throws SystemError with the executable's path when
     // the child cannot be started.
     static std::shared_ptr<ChildProcess> spawn(const Command& command, int output);
 
