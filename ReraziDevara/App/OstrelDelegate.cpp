@@ -6,11 +6,14 @@
 #include "ReraziDevara/App/ViewStyle.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ReraziDevara/Snapshot/SnapshotOwnView.h"
+#include "core/credentials/StaleRequests.h"
+#include "core/ssh/OstrelSSH.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <QThreadPool>
 
 #include <utility>
 
@@ -47,6 +50,11 @@ void OstrelDelegate::applicationDidFinishLaunching() {
         snapshotOwnView(*m_window, *m_options.snapshotPath);
         return;
     }
+    // A run that was killed or crashed could not withdraw its one-shot copy of a
+    // secret; nobody waits for this, and the pool is drained before the process ends.
+    QThreadPool::globalInstance()->start([launch = std::chrono::system_clock::now()] {
+        OstrelSecrets::withdrawRequestsCreatedBefore(launch - OstrelSSH::requestLifetime);
+    });
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -1,6 +1,7 @@
 #include "ReraziDevara/App/LaunchOptions.h"
 #include "ReraziDevara/App/OstrelDelegate.h"
 #include "ReraziDevara/App/QtChinese.h"
+#include "ReraziDevara/App/QuitSignals.h"
 #include "ReraziDevara/App/ReraziDevaraEntry.h"
 #include "core/credentials/AnswerChannel.h"
 
@@ -9,6 +10,7 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -28,11 +30,19 @@ int runWindowed(int argc, char** argv) {
     if (options.snapshotPath && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // A snapshot ended by a signal has not saved its picture and must not report
+    // success; only the interactive mode quits normally on one.
+    std::optional<QuitSignals> quitSignals;
+    if (!options.snapshotPath)
+        quitSignals.emplace();
+
     // A run of an earlier instance killed before it ended left its answer channel.
     if (!options.snapshotPath)
         AnswerChannel::removeLeftovers();
 
     QApplication application(argc, argv);
+    if (quitSignals)
+        quitSignals->listen();
     // No display name: Qt would append it to every window title on X11.
     QApplication::setApplicationName(QStringLiteral("ReraziDevara"));
     QApplication::setApplicationVersion(QStringLiteral(RERAZIDEVARA_VERSION));

@@ -61,6 +61,21 @@ GObjectPtr<SecretCollection> SecretConversation::collection(const char* alias) {
     return found;
 }
 
+GObjectListPtr SecretConversation::serviceItems() {
+    const QByteArray service = m_label.toUtf8();
+    const GHashTablePtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
+    g_hash_table_insert(attributes.get(), const_cast<char*>("service"),
+                        const_cast<char*>(service.constData()));
+    const auto result = m_loop.run([&](GAsyncReadyCallback callback, gpointer userData) {
+        secret_service_search(m_service.get(), CredentialQuery::schema(), attributes.get(),
+                              SECRET_SEARCH_ALL, m_loop.cancellable(), callback, userData);
+    });
+    GError* error = nullptr;
+    GObjectListPtr found(secret_service_search_finish(m_service.get(), result.get(), &error));
+    check(error);
+    return found;
+}
+
 void SecretConversation::replaceData(SecretItem* item, const QByteArray& data) {
     const SecretValuePtr value = secretValue(data);
     const auto result = m_loop.run([&](GAsyncReadyCallback callback, gpointer userData) {

@@ -31,6 +31,10 @@ public:
     // has no collection under that alias.
     GObjectPtr<SecretCollection> collection(const char* alias);
 
+    // Every item of the service, whatever its account; no secrets loaded, nothing
+    // unlocked.
+    GObjectListPtr serviceItems();
+
     // Replaces the data of an existing item, which keeps its identity.
     void replaceData(SecretItem* item, const QByteArray& data);
 
