@@ -3,6 +3,7 @@
 // file named by the first argument once it runs.
 #include "core/runner/ProcessRunner.h"
 
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
                                 QStringLiteral("echo $$ > \"$0.part\" && mv \"$0.part\" \"$0\" && "
                                                "exec sleep 600"),
                                 pidFile},
-                               {}, 600);
+                               {}, std::chrono::seconds(600));
     });
     runner.detach();
     for (;;)
