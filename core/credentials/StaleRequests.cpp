@@ -6,9 +6,10 @@
 
 namespace {
 
-// As long as any other conversation with the store; it runs at launch in the
-// background, so nobody waits for it.
-constexpr std::chrono::seconds timeLimit{5};
+// The same limit as every other reply of the store; it runs at launch in the
+// background, so nobody waits for it, and it never needs a prompt.
+constexpr std::chrono::seconds replyLimit{3};
+constexpr std::chrono::seconds noPrompt{0};
 
 bool isRequest(SecretItem* item) {
     const GHashTablePtr attributes(secret_item_get_attributes(item));
@@ -25,7 +26,7 @@ void withdrawRequestsCreatedBefore(std::chrono::system_clock::time_point cutoff)
     const auto cutoffSeconds =
         std::chrono::duration_cast<std::chrono::seconds>(cutoff.time_since_epoch()).count();
     try {
-        SecretConversation conversation(service(), QString(), timeLimit);
+        SecretConversation conversation(service(), QString(), replyLimit, noPrompt);
         const GObjectListPtr items = conversation.serviceItems();
         for (GList* node = items.get(); node != nullptr; node = node->next) {
             SecretItem* item = SECRET_ITEM(node->data);

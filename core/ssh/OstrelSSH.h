@@ -35,9 +35,9 @@ public:
     };
 
     static constexpr std::chrono::seconds executeTimeout{35};
-    // Longer than any execute keeps its one-shot request in the store: storing it
-    // (at most 5 s), ssh's 35 s with the kill 2 s later, withdrawing it (5 s). An
-    // older request belongs to no running instance any more.
+    // Longer than any execute keeps its one-shot request in the store once created:
+    // ssh's 35 s with the kill 2 s later, then withdrawing it (a few replies of the
+    // store, at most 3 s each). An older request belongs to no running instance.
     static constexpr std::chrono::seconds requestLifetime{60};
 
     explicit OstrelSSH(ServerProfile profile, QString directory = OstrelPaths::support(),
