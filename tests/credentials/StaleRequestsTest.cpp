@@ -5,6 +5,7 @@
 #include "core/credentials/OstrelSecrets.h"
 #include "tests/credentials/KeyringItems.h"
 #include "tests/credentials/TestAccounts.h"
+#include "tests/support/TestProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(StaleRequests, OnlyRequestsCreatedBeforeTheCutoffAreWithdrawn) {
+    if (!providerHasSessionCollection())
+        GTEST_SKIP() << "this provider keeps no one-shot items, so none can be left behind";
     const QString left = newRequestAccount();
     const QString profile = newProfileAccount();
     OstrelSecrets::save(QStringLiteral("left behind"), left);
