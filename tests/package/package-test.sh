@@ -139,6 +139,10 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
     fail "the metadata does not launch $app_id.desktop"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata has no release $version"
 grep -qx "Exec=rerazidevara" "$desktop" || fail "the desktop entry does not start rerazidevara"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
+    fail "the desktop entry's icon $icon is not among the installed icons"
+grep -q "<icon type=\"stock\">$icon</icon>" "$metainfo" || fail "the metadata names another icon than $icon"
 if [ -n "$installed" ] && [ "$(command -v rerazidevara || true)" != /usr/bin/rerazidevara ]; then
     fail "the rerazidevara on PATH is not /usr/bin/rerazidevara"
 fi
