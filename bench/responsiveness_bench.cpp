@@ -7,6 +7,7 @@
 #include "core/records/ProfileJson.h"
 #include "core/ssh/OstrelPaths.h"
 #include "core/ssh/OstrelSSH.h"
+#include "tests/support/LivenessTicker.h"
 #include "tests/support/SshServer.h"
 #include "tests/support/TestMain.h"
 
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -35,7 +35,7 @@ constexpr int idleMilliseconds = 5000;
 // Never asked during refreshAll, which trusts no new host.
 class NoPrompts final : public OstrelPrompts {
 public:
-    int alert(const Alert&) override { return -1; }
+    Answer alert(const Alert&) override { return Answer::dismissed; }
     std::optional<QString> chooseFile(const FileChoice&) override { return std::nullopt; }
 };
 
@@ -62,25 +62,16 @@ void writeFile(const QString& path, const QByteArray& data) {
 // The largest gap between two ticks of a 1 ms timer on this thread while work runs
 // until done() says so.
 double longestStall(const std::function<void()>& start, const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
     QEventLoop loop;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
+    LivenessTicker ticker(std::chrono::milliseconds(1), Qt::PreciseTimer);
+    ticker.onTick = [&] {
         if (done())
             loop.quit();
-    });
-    clock.start();
+    };
     ticker.start();
     start();
     loop.exec();
-    return static_cast<double>(longest) / 1e6;
+    return std::chrono::duration<double, std::milli>(ticker.longestGap()).count();
 }
 
 int measure() {

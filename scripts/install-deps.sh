@@ -15,7 +15,7 @@ qt6-base-dev qcoro-qt6-dev libsecret-1-dev libicu-dev librsvg2-bin"
 
 TEST="openssh-server libpam-wrapper gnome-keyring dbus
 keepassxc libglib2.0-bin
-libgtest-dev libgmock-dev libbenchmark-dev
+libgtest-dev libgmock-dev
 clang libclang-rt-14-dev clang-format procps locales
 xvfb xauth openbox xdotool x11-utils
 lintian appstream desktop-file-utils"

@@ -53,7 +53,7 @@ void QtPrompts::setWindow(QWidget* window) {
     m_window = window;
 }
 
-int QtPrompts::alert(const Alert& alert) {
+OstrelPrompts::Answer QtPrompts::alert(const Alert& alert) {
     DismissableMessageBox box(m_window);
     box.setWindowModality(Qt::ApplicationModal);
     // Without a title of its own the window manager would show the program's name.
@@ -71,7 +71,14 @@ int QtPrompts::alert(const Alert& alert) {
         buttons.append(button);
     }
     box.exec();
-    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+    switch (buttons.indexOf(box.clickedButton())) {
+    case 0:
+        return Answer::declined;
+    case 1:
+        return Answer::confirmed;
+    default:
+        return Answer::dismissed;
+    }
 }
 
 std::optional<QString> QtPrompts::chooseFile(const FileChoice& choice) {

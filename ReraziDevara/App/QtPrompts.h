@@ -11,7 +11,7 @@ public:
     // The dialogs centre on window; before one is set they centre on the screen.
     void setWindow(QWidget* window);
 
-    int alert(const Alert& alert) override;
+    Answer alert(const Alert& alert) override;
     std::optional<QString> chooseFile(const FileChoice& choice) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "ReraziDevara/App/ReraziDevaraEntry.h"
 
+#include "ReraziDevara/App/Windowed.h"
 #include "core/credentials/Askpass.h"
 #include "core/credentials/Undumpable.h"
 

@@ -4,6 +4,3 @@
 struct ReraziDevaraEntry {
     static int main(int argc, char** argv);
 };
-
-// The two windowed modes: runs the event loop and returns the exit status.
-int runWindowed(int argc, char** argv);

@@ -102,11 +102,11 @@ void SampleSection::showSample(const ServerSnapshot& snapshot) {
     m_cpu->setMetric(QStringLiteral("CPU 使用率"), snapshot.cpuPercent,
                      QStringLiteral("约1秒采样"));
     m_memory->setMetric(QStringLiteral("内存使用率"), snapshot.memoryPercent(),
-                        size(snapshot.memoryTotalKB - snapshot.memoryAvailableKB) +
-                            QStringLiteral(" / ") + size(snapshot.memoryTotalKB));
+                        sizeText(snapshot.memoryTotalKB - snapshot.memoryAvailableKB) +
+                            QStringLiteral(" / ") + sizeText(snapshot.memoryTotalKB));
     m_disk->setMetric(QStringLiteral("根分区使用率"), snapshot.diskPercent(),
-                      size(snapshot.diskUsedKB) + QStringLiteral(" / ") +
-                          size(snapshot.diskTotalKB));
+                      sizeText(snapshot.diskUsedKB) + QStringLiteral(" / ") +
+                          sizeText(snapshot.diskTotalKB));
     m_uptime->setText(snapshot.uptimeText());
     m_load->setText(QStringLiteral("负载 ") + snapshot.load);
     m_host->setText(snapshot.hostname + QStringLiteral(" · Linux ") + snapshot.kernel +
@@ -114,7 +114,7 @@ void SampleSection::showSample(const ServerSnapshot& snapshot) {
     m_services->setServices(snapshot.services);
 }
 
-QString SampleSection::size(double kib) {
+QString SampleSection::sizeText(double kib) {
     double bytes = kib * 1024;
     if (!(bytes > 0))
         bytes = 0;

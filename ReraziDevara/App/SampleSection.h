@@ -19,7 +19,7 @@ public:
     void setSnapshot(const std::optional<ServerSnapshot>& snapshot);
 
     // A size in KiB as 1024-based byte-count text.
-    static QString size(double kib);
+    static QString sizeText(double kib);
 
 private:
     void showSample(const ServerSnapshot& snapshot);

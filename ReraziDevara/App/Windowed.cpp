@@ -1,8 +1,9 @@
+#include "ReraziDevara/App/Windowed.h"
+
 #include "ReraziDevara/App/LaunchOptions.h"
 #include "ReraziDevara/App/OstrelDelegate.h"
 #include "ReraziDevara/App/QtChinese.h"
 #include "ReraziDevara/App/QuitSignals.h"
-#include "ReraziDevara/App/ReraziDevaraEntry.h"
 #include "core/credentials/AnswerChannel.h"
 
 #include <QApplication>

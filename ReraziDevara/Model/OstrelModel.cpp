@@ -81,118 +81,84 @@ void OstrelModel::selectionChanged() {
     setLogs(QString());
 }
 
-void OstrelModel::setSelectedID(const std::optional<QUuid>& id) {
-    if (m_selectedID == id)
+template <typename T> void OstrelModel::assign(T& field, const T& value, Signal changed) {
+    if (field == value)
         return;
-    m_selectedID = id;
-    Q_EMIT selectedIDChanged();
+    field = value;
+    Q_EMIT(this->*changed)();
+}
+
+void OstrelModel::assignEntry(QHash<QUuid, QString>& map, const QUuid& id, const QString& value,
+                              Signal changed) {
+    const auto found = map.constFind(id);
+    if (found != map.cend() && *found == value)
+        return;
+    map.insert(id, value);
+    Q_EMIT(this->*changed)();
+}
+
+void OstrelModel::setSelectedID(const std::optional<QUuid>& id) {
+    assign(m_selectedID, id, &OstrelModel::selectedIDChanged);
 }
 
 void OstrelModel::setAutoRefresh(bool on) {
-    if (m_autoRefresh == on)
-        return;
-    m_autoRefresh = on;
-    Q_EMIT autoRefreshChanged();
+    assign(m_autoRefresh, on, &OstrelModel::autoRefreshChanged);
 }
 
 void OstrelModel::setError(const std::optional<QString>& error) {
-    if (m_error == error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged();
+    assign(m_error, error, &OstrelModel::errorChanged);
 }
 
 void OstrelModel::setEditing(bool editing) {
-    if (m_editing == editing)
-        return;
-    m_editing = editing;
-    Q_EMIT editingChanged();
+    assign(m_editing, editing, &OstrelModel::editingChanged);
 }
 
 void OstrelModel::setDraft(const ServerProfile& draft) {
-    if (m_draft == draft)
-        return;
-    m_draft = draft;
-    Q_EMIT draftChanged();
+    assign(m_draft, draft, &OstrelModel::draftChanged);
 }
 
 void OstrelModel::setPortText(const QString& text) {
-    if (m_portText == text)
-        return;
-    m_portText = text;
-    Q_EMIT portTextChanged();
+    assign(m_portText, text, &OstrelModel::portTextChanged);
 }
 
 void OstrelModel::setUnitsText(const QString& text) {
-    if (m_unitsText == text)
-        return;
-    m_unitsText = text;
-    Q_EMIT unitsTextChanged();
+    assign(m_unitsText, text, &OstrelModel::unitsTextChanged);
 }
 
 void OstrelModel::setCredential(const QString& text) {
-    if (m_credential == text)
-        return;
-    m_credential = text;
-    Q_EMIT credentialChanged();
+    assign(m_credential, text, &OstrelModel::credentialChanged);
 }
 
 void OstrelModel::setClearCredential(bool on) {
-    if (m_clearCredential == on)
-        return;
-    m_clearCredential = on;
-    Q_EMIT clearCredentialChanged();
+    assign(m_clearCredential, on, &OstrelModel::clearCredentialChanged);
 }
 
 void OstrelModel::setSelectedUnit(const QString& unit) {
-    if (m_selectedUnit == unit)
-        return;
-    m_selectedUnit = unit;
-    Q_EMIT selectedUnitChanged();
+    assign(m_selectedUnit, unit, &OstrelModel::selectedUnitChanged);
 }
 
 void OstrelModel::setLogs(const QString& text) {
-    if (m_logs == text)
-        return;
-    m_logs = text;
-    Q_EMIT logsChanged();
+    assign(m_logs, text, &OstrelModel::logsChanged);
 }
 
 void OstrelModel::setProfiles(const QList<ServerProfile>& profiles) {
-    if (m_profiles == profiles)
-        return;
-    m_profiles = profiles;
-    Q_EMIT profilesChanged();
+    assign(m_profiles, profiles, &OstrelModel::profilesChanged);
 }
 
 void OstrelModel::setBusy(bool busy) {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
+    assign(m_busy, busy, &OstrelModel::busyChanged);
 }
 
 void OstrelModel::setStatus(const QString& status) {
-    if (m_status == status)
-        return;
-    m_status = status;
-    Q_EMIT statusChanged();
+    assign(m_status, status, &OstrelModel::statusChanged);
 }
 
 void OstrelModel::setMessage(const QUuid& id, const QString& message) {
-    const auto found = m_messages.constFind(id);
-    if (found != m_messages.cend() && *found == message)
-        return;
-    m_messages.insert(id, message);
-    Q_EMIT messagesChanged();
+    assignEntry(m_messages, id, message, &OstrelModel::messagesChanged);
 }
 
 void OstrelModel::setProfileError(const QUuid& id, const QString& error) {
-    const auto found = m_errors.constFind(id);
-    if (found != m_errors.cend() && *found == error)
-        return;
-    m_errors.insert(id, error);
-    Q_EMIT errorsChanged();
+    assignEntry(m_errors, id, error, &OstrelModel::errorsChanged);
 }
 
 void OstrelModel::removeProfileError(const QUuid& id) {

@@ -134,7 +134,11 @@ private:
     void startAutoRefresh();
     void persist(const QList<ServerProfile>& profiles) const;
 
-    void refresh(const QList<ServerProfile>& profiles, bool allowTrust, bool recheck);
+    // Whether a cycle may scan a host it has no keys of and ask the user to trust it.
+    enum class NewHosts { skip, askToTrust };
+    // Whether a cycle scans and asks again for a host whose keys it holds.
+    enum class KnownHosts { keep, recheck };
+    void refresh(const QList<ServerProfile>& profiles, NewHosts newHosts, KnownHosts knownHosts);
     // Starts a new operation: a fresh token in generation and a stop source in
     // operation. Returns the token and the stop token the task carries.
     std::pair<QUuid, std::stop_token> beginOperation();
@@ -152,6 +156,13 @@ private:
     // saveDraft's steps; the first failure is thrown and ends up in error.
     void saveDraftSteps();
     void importSteps(const QList<ServerProfile>& profiles);
+
+    // The one home of "emit only on change", for a field and for one entry of a
+    // per-profile map. Defined beside the setters, their only callers.
+    using Signal = void (OstrelModel::*)();
+    template <typename T> void assign(T& field, const T& value, Signal changed);
+    void assignEntry(QHash<QUuid, QString>& map, const QUuid& id, const QString& value,
+                     Signal changed);
 
     void setProfiles(const QList<ServerProfile>& profiles);
     void setBusy(bool busy);

@@ -131,7 +131,7 @@ void OstrelModel::removeSelected() {
         QStringLiteral("移除 ") + profile->title() + QStringLiteral("？"),
         QStringLiteral("只删除本机连接、凭据和主机指纹，不修改服务器。"),
         {QStringLiteral("取消"), QStringLiteral("移除")}};
-    if (m_prompts.alert(alert) != 1)
+    if (m_prompts.alert(alert) != OstrelPrompts::Answer::confirmed)
         return;
     cancel();
 

@@ -7,20 +7,22 @@
 #include "core/ssh/OstrelSSH.h"
 
 void OstrelModel::refreshAll() {
-    refresh(m_profiles, false, false);
+    refresh(m_profiles, NewHosts::skip, KnownHosts::keep);
 }
 
 void OstrelModel::refreshSelected(bool recheck) {
     if (const auto profile = selected())
-        refresh({*profile}, true, recheck);
+        refresh({*profile}, NewHosts::askToTrust, recheck ? KnownHosts::recheck : KnownHosts::keep);
 }
 
-void OstrelModel::refresh(const QList<ServerProfile>& profiles, bool allowTrust, bool recheck) {
+void OstrelModel::refresh(const QList<ServerProfile>& profiles, NewHosts newHosts,
+                          KnownHosts knownHosts) {
     if (m_busy || profiles.isEmpty())
         return;
     setBusy(true);
     const auto [token, stop] = beginOperation();
-    runCycle(this, Cycle{profiles, token, stop, allowTrust, recheck});
+    runCycle(this, Cycle{profiles, token, stop, newHosts == NewHosts::askToTrust,
+                         knownHosts == KnownHosts::recheck});
 }
 
 void OstrelModel::cancel() {
@@ -37,7 +39,7 @@ void OstrelModel::cancel() {
 void OstrelModel::timerTick() {
     QTimer::singleShot(0, this, [this] {
         if (m_autoRefresh && !m_busy)
-            refresh(m_profiles, false, false);
+            refresh(m_profiles, NewHosts::skip, KnownHosts::keep);
     });
 }
 
@@ -156,5 +158,5 @@ bool OstrelModel::confirmFingerprints(const ServerProfile& profile, const QStrin
         {QStringLiteral("取消"),
          recheck ? QStringLiteral("确认并替换") : QStringLiteral("确认并信任")},
         true};
-    return m_prompts.alert(alert) == 1;
+    return m_prompts.alert(alert) == OstrelPrompts::Answer::confirmed;
 }

@@ -12,7 +12,7 @@ public:
     struct Alert {
         QString message;
         QString informative;
-        // In display order; the first is the default button.
+        // Two, in display order: the first, the default, declines; the second confirms.
         QStringList buttons;
         // Shown line for line in a fixed-pitch font, for texts the user compares
         // character by character (fingerprints).
@@ -24,10 +24,13 @@ public:
         QString confirmLabel;
     };
 
+    // How the user answered an alert: with its first or its second button, or by
+    // dismissing it without either (Escape, the window's close button).
+    enum class Answer { declined, confirmed, dismissed };
+
     virtual ~OstrelPrompts() = default;
 
-    // The index of the chosen button, or -1 when the alert was dismissed otherwise.
-    virtual int alert(const Alert& alert) = 0;
+    virtual Answer alert(const Alert& alert) = 0;
 
     // An absolute file path, or none when the user cancelled. Files only, hidden
     // files shown.

@@ -1,7 +1,7 @@
 #include "ReraziDevara/App/OstrelView.h"
 #include "ReraziDevara/Model/OstrelModel.h"
-#include "ScriptedPrompts.h"
 #include "ViewFinder.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,7 +128,7 @@ TEST_F(EditorTest, ReturnPressesTheFocusedButtonAndNothingFromAField) {
     EXPECT_FALSE(model.error().has_value());
 
     QTest::keyClick(find<QPushButton>("pickKey"), Qt::Key_Return);
-    EXPECT_EQ(prompts.choices.size(), 1);
+    EXPECT_EQ(prompts.fileChoices.size(), 1);
     QTest::keyClick(find<QPushButton>("cancelEdit"), Qt::Key_Enter);
     EXPECT_FALSE(model.editing());
 }

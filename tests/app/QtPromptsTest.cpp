@@ -19,8 +19,8 @@ const OstrelPrompts::Alert fingerprint{QStringLiteral("首次连接：核验服�
                                        {QStringLiteral("取消"), QStringLiteral("确认并信任")}};
 
 // Answers the alert once it is up, from inside its own event loop.
-int answer(const std::function<void(QMessageBox&)>& respond,
-           const OstrelPrompts::Alert& alert = fingerprint) {
+OstrelPrompts::Answer answer(const std::function<void(QMessageBox&)>& respond,
+                             const OstrelPrompts::Alert& alert = fingerprint) {
     QTimer::singleShot(0, [respond] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
@@ -53,7 +53,7 @@ QList<QPushButton*> buttonsLeftToRight(QMessageBox& box) {
 }
 
 TEST(QtPromptsTest, AlertKeepsTheButtonOrderAndTheFirstIsTheDefault) {
-    const int chosen = answer([](QMessageBox& box) {
+    const OstrelPrompts::Answer chosen = answer([](QMessageBox& box) {
         EXPECT_EQ(box.text(), fingerprint.message);
         EXPECT_EQ(box.informativeText(), fingerprint.informative);
         const QList<QPushButton*> buttons = buttonsLeftToRight(box);
@@ -63,16 +63,18 @@ TEST(QtPromptsTest, AlertKeepsTheButtonOrderAndTheFirstIsTheDefault) {
         EXPECT_EQ(box.defaultButton(), buttons[0]);
         buttons[1]->click();
     });
-    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(chosen, OstrelPrompts::Answer::confirmed);
 }
 
 TEST(QtPromptsTest, EscapeChoosesNoButton) {
-    EXPECT_EQ(answer([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }), -1);
-    EXPECT_EQ(answer([](QMessageBox& box) { box.close(); }), -1);
+    EXPECT_EQ(answer([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }),
+              OstrelPrompts::Answer::dismissed);
+    EXPECT_EQ(answer([](QMessageBox& box) { box.close(); }), OstrelPrompts::Answer::dismissed);
 }
 
 TEST(QtPromptsTest, ReturnChoosesTheDefault) {
-    EXPECT_EQ(answer([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }), 0);
+    EXPECT_EQ(answer([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }),
+              OstrelPrompts::Answer::declined);
 }
 
 TEST(QtPromptsTest, FingerprintLinesStayWholeInAFixedPitchFont) {

@@ -2,8 +2,8 @@
 #include "ReraziDevara/App/StatusDot.h"
 #include "ReraziDevara/App/ViewStyle.h"
 #include "ReraziDevara/Model/OstrelModel.h"
-#include "ScriptedPrompts.h"
 #include "ViewFinder.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -151,7 +151,7 @@ TEST_F(ViewTest, ControlsDriveTheModel) {
     EXPECT_FALSE(model->error().has_value());
     EXPECT_FALSE(visible("errorBanner"));
 
-    prompts.answers = {0};
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::declined);
     QTest::mouseClick(find<QPushButton>("remove"), Qt::LeftButton);
     ASSERT_EQ(prompts.alerts.size(), 1);
     EXPECT_EQ(prompts.alerts.constFirst().message, QStringLiteral("移除 示例服务器？"));

@@ -166,13 +166,13 @@ TEST(SizeTest, CountsIn1024ByteUnitsAndClamps) {
     const auto formatted = [&locale](qint64 bytes) {
         return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
     };
-    EXPECT_EQ(SampleSection::size(0), formatted(0));
-    EXPECT_EQ(SampleSection::size(-5), formatted(0));
-    EXPECT_EQ(SampleSection::size(8388608), formatted(qint64(8) << 30));
-    EXPECT_EQ(SampleSection::size(1e300), formatted(9223372036854774784));
-    EXPECT_EQ(SampleSection::size(std::nan("")), formatted(0));
+    EXPECT_EQ(SampleSection::sizeText(0), formatted(0));
+    EXPECT_EQ(SampleSection::sizeText(-5), formatted(0));
+    EXPECT_EQ(SampleSection::sizeText(8388608), formatted(qint64(8) << 30));
+    EXPECT_EQ(SampleSection::sizeText(1e300), formatted(9223372036854774784));
+    EXPECT_EQ(SampleSection::sizeText(std::nan("")), formatted(0));
     QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(SampleSection::size(8388608), QStringLiteral("8.0 GB"));
+    EXPECT_EQ(SampleSection::sizeText(8388608), QStringLiteral("8.0 GB"));
     QLocale::setDefault(QLocale::system());
 }
 

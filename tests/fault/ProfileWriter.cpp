@@ -20,7 +20,7 @@ namespace {
 // Saving asks nothing; a question means the save took a path it should not.
 class NoPrompts final : public OstrelPrompts {
 public:
-    int alert(const Alert&) override { return -1; }
+    Answer alert(const Alert&) override { return Answer::dismissed; }
     std::optional<QString> chooseFile(const FileChoice&) override { return std::nullopt; }
 };
 

@@ -72,7 +72,7 @@ TEST_F(SecretExposureTest, PasswordLoginLeavesTheSecretNowhere) {
     model->saveDraft();
     ASSERT_FALSE(model->error().has_value()) << model->error()->toStdString();
     const ServerProfile profile = *model->selected();
-    prompts.onAlert = [](const OstrelPrompts::Alert&) { return 1; };
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::confirmed);
 
     model->refreshSelected(false);
     watch(*model);

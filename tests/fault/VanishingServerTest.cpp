@@ -5,14 +5,12 @@
 #include "tests/fault/ProcessWatch.h"
 #include "tests/fault/RemoteProfiles.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/LivenessTicker.h"
 #include "tests/support/SshServer.h"
-
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -44,16 +42,7 @@ TEST(VanishingServerTest, ProfileFailsAndTheNextServerIsStillCollected) {
     OstrelModel model(false, prompts);
     ASSERT_EQ(model.profiles().size(), 2);
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    clock.start();
+    LivenessTicker ticker(10ms);
     ticker.start();
 
     model.refreshAll();
@@ -61,7 +50,7 @@ TEST(VanishingServerTest, ProfileFailsAndTheNextServerIsStillCollected) {
         << "the collection never reached the server: " << vanishing.log().toStdString();
     vanishing.stop();
     // Killing the server blocks this thread itself; only the model's waits count.
-    last = clock.elapsed();
+    ticker.restart();
     ASSERT_TRUE(waitUntilIdle(model));
     ticker.stop();
 
@@ -78,7 +67,7 @@ TEST(VanishingServerTest, ProfileFailsAndTheNextServerIsStillCollected) {
     EXPECT_TRUE(model.snapshots().contains(kept.id));
     EXPECT_TRUE(model.status().startsWith(QStringLiteral("本轮刷新完成 · ")))
         << model.status().toStdString();
-    EXPECT_LT(longestGap, 1'000);
+    EXPECT_LT(ticker.longestGapMilliseconds(), 1'000);
 }
 
 } // namespace

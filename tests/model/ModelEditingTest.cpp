@@ -349,7 +349,7 @@ TEST_F(ModelEditingTest, RemovalAsksAndCancelChangesNothing) {
     const QByteArray before = *fileBytes(OstrelModel::profilesURL());
     model->setSelectedID(profiles.first().id);
 
-    prompts.onAlert = [](const OstrelPrompts::Alert&) { return 0; };
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::declined);
     model->removeSelected();
     ASSERT_EQ(prompts.alerts.size(), 1);
     EXPECT_EQ(prompts.alerts[0].message, QStringLiteral("移除 web？"));
@@ -361,7 +361,7 @@ TEST_F(ModelEditingTest, RemovalAsksAndCancelChangesNothing) {
     EXPECT_EQ(fileBytes(OstrelModel::profilesURL()), before);
     EXPECT_EQ(model->status(), QStringLiteral("添加服务器，开始查看运行状态。"));
 
-    prompts.onAlert = [](const OstrelPrompts::Alert&) { return -1; };
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::dismissed);
     model->removeSelected();
     EXPECT_EQ(model->profiles(), profiles);
 }
@@ -381,7 +381,7 @@ TEST_F(ModelEditingTest, RemovalDeletesEverythingStoredForTheProfile) {
     ASSERT_EQ(model->selectedID(), doomed.id);
     model->setLogs(QStringLiteral("lines"));
 
-    prompts.onAlert = [](const OstrelPrompts::Alert&) { return 1; };
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::confirmed);
     model->removeSelected();
     EXPECT_FALSE(model->error().has_value());
     ASSERT_EQ(model->profiles().size(), 1);

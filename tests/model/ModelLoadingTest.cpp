@@ -191,7 +191,7 @@ protected:
 
 TEST_F(ModelFailedLoadTest, NeverWritesTheFile) {
     ScriptedPrompts prompts;
-    prompts.onAlert = [](const OstrelPrompts::Alert&) { return 1; };
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::confirmed);
     OstrelModel model(false, prompts);
     ASSERT_TRUE(model.error().has_value());
 

@@ -3,15 +3,14 @@
 #include "core/credentials/OstrelSecrets.h"
 #include "core/ssh/OstrelSSH.h"
 #include "tests/model/ModelRemoteFixture.h"
+#include "tests/support/LivenessTicker.h"
 #include "tests/support/ToolRun.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
-#include <algorithm>
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -56,7 +55,7 @@ TEST_F(ModelRefreshTest, FirstConnectionAsksTrustsOnConfirmationAndCollects) {
     bool trustedBeforeAnswer = true;
     prompts.onAlert = [&](const OstrelPrompts::Alert&) {
         trustedBeforeAnswer = QFileInfo::exists(file);
-        return 1;
+        return OstrelPrompts::Answer::confirmed;
     };
 
     model->refreshSelected(false);
@@ -99,8 +98,8 @@ TEST_F(ModelRefreshTest, FirstConnectionAsksTrustsOnConfirmationAndCollects) {
 TEST_F(ModelRefreshTest, DeclinedFingerprintsLeaveNoTrace) {
     const ServerProfile profile = serverProfile(QStringLiteral("拒绝"));
     const auto model = load({profile});
-    for (const int answer : {0, -1}) {
-        prompts.onAlert = [answer](const OstrelPrompts::Alert&) { return answer; };
+    for (const auto answer : {OstrelPrompts::Answer::declined, OstrelPrompts::Answer::dismissed}) {
+        prompts.onAlert = answerAll(answer);
         model->refreshSelected(false);
         ASSERT_TRUE(waitUntilIdle(*model));
         EXPECT_EQ(model->messages().value(profile.id), QStringLiteral("未信任，未连接"));
@@ -121,7 +120,7 @@ TEST_F(ModelRefreshTest, RecheckDeclinedKeepsTheFileAndConfirmedReplacesIt) {
     const QString file = knownHosts(profile);
     const QByteArray before = *fileBytes(file);
 
-    prompts.onAlert = [](const OstrelPrompts::Alert&) { return 0; };
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::declined);
     model->refreshSelected(true);
     ASSERT_TRUE(waitUntilIdle(*model));
     ASSERT_EQ(prompts.alerts.size(), 1);
@@ -142,7 +141,7 @@ TEST_F(ModelRefreshTest, RecheckDeclinedKeepsTheFileAndConfirmedReplacesIt) {
     EXPECT_FALSE(model->errors().value(profile.id).isEmpty());
     EXPECT_EQ(fileBytes(file), before);
 
-    prompts.onAlert = [](const OstrelPrompts::Alert&) { return 1; };
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::confirmed);
     model->refreshSelected(true);
     ASSERT_TRUE(waitUntilIdle(*model));
     EXPECT_EQ(model->messages().value(profile.id), updated);
@@ -288,7 +287,7 @@ TEST_F(ModelRefreshTest, AnsweringCancelToRemovalLeavesTheCycleRunning) {
     model->refreshSelected(false);
     ASSERT_TRUE(waitFor([&] { return model->messages().value(profile.id) == collecting; }));
 
-    prompts.onAlert = [](const OstrelPrompts::Alert&) { return 0; };
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::declined);
     model->removeSelected();
     EXPECT_TRUE(model->busy());
     EXPECT_EQ(model->status(), QStringLiteral("正在读取 保留"));
@@ -380,20 +379,11 @@ TEST_F(ModelRefreshTest, MainThreadKeepsTurningWhileACycleRuns) {
     profile.keyPath = locked.privateKey;
     OstrelSecrets::save(passphrase, uuidText(profile.id));
     const auto model = load({profile});
-    prompts.onAlert = [](const OstrelPrompts::Alert&) { return 1; };
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::confirmed);
 
     // Scan, fingerprints, the Secret Service, ssh and the askpass round trip of a
     // cycle and then of a journal read all run while this timer keeps firing.
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    clock.start();
+    LivenessTicker ticker(10ms);
     ticker.start();
     model->refreshSelected(false);
     ASSERT_TRUE(waitUntilIdle(*model));
@@ -405,7 +395,7 @@ TEST_F(ModelRefreshTest, MainThreadKeepsTurningWhileACycleRuns) {
     ticker.stop();
 
     EXPECT_NE(model->logs(), QStringLiteral("正在读取最近100行日志…"));
-    EXPECT_LT(longestGap, 500);
+    EXPECT_LT(ticker.longestGapMilliseconds(), 500);
 }
 
 } // namespace

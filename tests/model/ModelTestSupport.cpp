@@ -19,16 +19,6 @@ void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-int ScriptedPrompts::alert(const Alert& alert) {
-    alerts.append(alert);
-    return onAlert ? onAlert(alert) : -1;
-}
-
-std::optional<QString> ScriptedPrompts::chooseFile(const FileChoice& choice) {
-    fileChoices.append(choice);
-    return fileAnswer;
-}
-
 void clearSupportDirectory() {
     QDir(OstrelPaths::support()).removeRecursively();
 }

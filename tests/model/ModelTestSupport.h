@@ -3,6 +3,7 @@
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ReraziDevara/Model/OstrelPrompts.h"
 #include "core/records/ServerProfile.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,20 +15,6 @@
 
 // Readable failure messages for the model's texts.
 void PrintTo(const QString& text, std::ostream* out);
-
-// Answers the model's questions from the test and keeps every question asked.
-class ScriptedPrompts final : public OstrelPrompts {
-public:
-    int alert(const Alert& alert) override;
-    std::optional<QString> chooseFile(const FileChoice& choice) override;
-
-    // Called for every alert; its result is the chosen button. Defaults to -1.
-    std::function<int(const Alert&)> onAlert;
-    std::optional<QString> fileAnswer;
-
-    QList<Alert> alerts;
-    QList<FileChoice> fileChoices;
-};
 
 // The application directory under the test's XDG_DATA_HOME, emptied and removed.
 void clearSupportDirectory();

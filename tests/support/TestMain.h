@@ -2,8 +2,8 @@
 
 // The pieces of main() for test binaries whose code runs ssh with askpass. ssh
 // starts the askpass wrapper, which starts OstrelPaths::executable(): in a test
-// that is the test binary itself. Use CoreTestMain.cpp or WidgetTestMain.cpp from
-// this folder as the test's main (rerazidevara_test(... OWN_MAIN)).
+// that is the test binary itself. Use CoreTestMain.cpp from this folder as the
+// test's main (rerazidevara_test(... OWN_MAIN)).
 
 // When argv holds "--askpass", replaces this process with binary (the built
 // rerazidevara, which answers the request for real) with the same arguments and
