@@ -1,9 +1,9 @@
 #include "ReraziDevara/App/OstrelView.h"
 #include "ReraziDevara/Model/OstrelModel.h"
-#include "ScriptedPrompts.h"
 #include "ViewFinder.h"
 #include "core/records/ProfileJson.h"
 #include "core/ssh/OstrelPaths.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QFile>
