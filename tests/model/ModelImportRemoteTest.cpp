@@ -39,7 +39,7 @@ TEST_F(ModelImportRemoteTest, ImportedProfileConnectsAfterTheFingerprintIsConfir
     const ServerProfile imported = model->profiles().first();
     EXPECT_FALSE(QFileInfo::exists(knownHosts(imported)));
 
-    prompts.onAlert = [](const OstrelPrompts::Alert&) { return 1; };
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::confirmed);
     model->refreshSelected(false);
     ASSERT_TRUE(waitUntilIdle(*model));
 
