@@ -3,9 +3,9 @@
 #include "ReraziDevara/App/MainMenu.h"
 #include "ReraziDevara/App/SshImportDialog.h"
 #include "ReraziDevara/Model/OstrelModel.h"
-#include "ScriptedPrompts.h"
 #include "ViewFinder.h"
 #include "core/ssh/OstrelPaths.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ReraziDevara/App/MainMenu.h"
 #include "ReraziDevara/Model/OstrelModel.h"
-#include "ScriptedPrompts.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QAction>
 #include <QApplication>
