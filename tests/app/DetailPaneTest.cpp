@@ -88,7 +88,7 @@ TEST_F(DetailPaneTest, RowsKeepTheirHeightsThroughARemoval) {
     };
     const QList<int> before = heights();
     list->setCurrentRow(0);
-    prompts.answers = {1};
+    prompts.onAlert = answerAll(OstrelPrompts::Answer::confirmed);
     model->removeSelected();
     ASSERT_EQ(model->profiles().size(), 1);
     EXPECT_EQ(heights(), QList<int>{before[1]});
