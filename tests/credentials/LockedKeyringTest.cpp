@@ -2,11 +2,11 @@
 // prompt, nothing may hang, and failures are reported, never taken for success.
 #include "core/base/Errors.h"
 #include "core/credentials/OstrelSecrets.h"
+#include "core/credentials/StoreNotice.h"
 #include "tests/credentials/KeyringItems.h"
 #include "tests/credentials/TestAccounts.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -33,12 +33,15 @@ TEST(LockedKeyringTest, ProfileCredentialsFailWithoutHangingAndOneShotCopiesStil
     clock.start();
 
     EXPECT_EQ(OstrelSecrets::read(stored), std::nullopt);
-    const QRegularExpression saveFailure(QStringLiteral("^无法保存钥匙串凭据：-?[0-9]+$"));
-    EXPECT_TRUE(saveFailure.match(failureOf(QStringLiteral("new"), stored)).hasMatch());
-    EXPECT_TRUE(
-        saveFailure.match(failureOf(QStringLiteral("new"), newProfileAccount())).hasMatch());
-    const QRegularExpression removeFailure(QStringLiteral("^无法移除钥匙串凭据：-?[0-9]+$"));
-    EXPECT_TRUE(removeFailure.match(failureOf(QString(), stored)).hasMatch());
+    // What the window's banner then says, once.
+    EXPECT_EQ(StoreNotice::take(),
+              QStringLiteral("默认钥匙串已锁定，无法读取保存的密码和私钥口令，请先解锁。"));
+    EXPECT_EQ(StoreNotice::take(), std::nullopt);
+    // 3: locked, and no prompt can be shown here.
+    EXPECT_EQ(failureOf(QStringLiteral("new"), stored), QStringLiteral("无法保存钥匙串凭据：3"));
+    EXPECT_EQ(failureOf(QStringLiteral("new"), newProfileAccount()),
+              QStringLiteral("无法保存钥匙串凭据：3"));
+    EXPECT_EQ(failureOf(QString(), stored), QStringLiteral("无法移除钥匙串凭据：3"));
     EXPECT_EQ(KeyringItems::paths(stored).size(), 1u) << "a refused removal removed nothing";
 
     const QString request = newRequestAccount();
