@@ -197,6 +197,8 @@ void SshServer::writeConfiguration() const {
           // files from $HOME even for "bash -c"; an empty home of the fixture's own
           // keeps the account's real one out of every remote command.
           << QStringLiteral("SetEnv HOME=%1").arg(path(QStringLiteral("home")));
+    if (m_forced)
+        lines << QStringLiteral("ForceCommand /bin/sh %1").arg(path(QStringLiteral("forced.sh")));
     writeFile(path(QStringLiteral("sshd_config")), lines.join(QLatin1Char('\n')).toUtf8() + '\n',
               QIODevice::Truncate);
 }
@@ -233,6 +235,19 @@ bool SshServer::launch() {
     }
     m_sshd.reset();
     throw failure(QStringLiteral("sshd did not listen within 10 s:\n%1").arg(log().mid(logStart)));
+}
+
+void SshServer::answerEverySession(const QByteArray& output, int status) {
+    const QString file = path(QStringLiteral("forced-output"));
+    writeFile(file, output, QIODevice::Truncate);
+    writeFile(path(QStringLiteral("forced.sh")),
+              QStringLiteral("cat '%1'\nexit %2\n").arg(file).arg(status).toUtf8(),
+              QIODevice::Truncate);
+    if (m_forced)
+        return;
+    m_forced = true;
+    stop();
+    start();
 }
 
 void SshServer::replaceHostKeys() {

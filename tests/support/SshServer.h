@@ -51,6 +51,12 @@ public:
     // the private key unencrypted.
     KeyPair generateKeyPair(const QString& name, const QString& passphrase = {}) const;
 
+    // From now on every session prints output and exits with status, whatever the
+    // client asked to run: a hostile server, or an account whose login shell is not
+    // a shell (sshd's ForceCommand, a script in directory()). Host-key scans are
+    // unaffected. The first call restarts sshd on the same port.
+    void answerEverySession(const QByteArray& output, int status = 0);
+
     // Simulates a reinstalled server: new host keys, restarted on the same port.
     void replaceHostKeys();
     // Kills sshd and its sessions at once, as a server that goes away mid-run.
@@ -69,5 +75,6 @@ private:
     QTemporaryDir m_directory;
     QString m_user;
     quint16 m_port = 0;
+    bool m_forced = false;
     std::unique_ptr<BackgroundProcess> m_sshd;
 };

@@ -122,6 +122,24 @@ TEST_F(SshServerTest, ReplacedHostKeysAreRefusedOnTheSamePort) {
         << refused.output.toStdString();
 }
 
+TEST_F(SshServerTest, AnswersEverySessionWithTheChosenOutput) {
+    const SshServer::KeyPair pair = server.generateKeyPair(QStringLiteral("client"));
+    server.authorize(pair.publicKey);
+    trust();
+    // Bytes no shell would pass through a command line untouched.
+    const QByteArray output = QByteArray("a\0b'\"$(x)\n", 11) + QByteArray(70000, 'z');
+
+    server.answerEverySession(output, 3);
+    const ToolResult first = keyLogin(pair);
+    EXPECT_EQ(first.status, 3) << server.log().toStdString();
+    EXPECT_EQ(first.output, output);
+
+    server.answerEverySession("second");
+    const ToolResult second = keyLogin(pair);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.output, "second");
+}
+
 TEST_F(SshServerTest, StoppedServerRefusesUntilStartedAgain) {
     server.stop();
     EXPECT_FALSE(server.running());
