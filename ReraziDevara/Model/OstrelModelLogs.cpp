@@ -2,6 +2,7 @@
 #include "ReraziDevara/Model/PoolTask.h"
 #include "core/base/Errors.h"
 #include "core/metrics/MetricScript.h"
+#include "core/records/ServerText.h"
 #include "core/ssh/OstrelSSH.h"
 
 void OstrelModel::readLogs() {
@@ -30,7 +31,9 @@ QCoro::Task<> OstrelModel::runLogRead(QPointer<OstrelModel> model, LogRead read)
     std::optional<QString> failure;
     try {
         const QString script = MetricScript::logs(read.unit);
-        auto reading = [ssh, script, stop = read.stop] { return ssh.execute(script, stop); };
+        auto reading = [ssh, script, stop = read.stop] {
+            return ServerText::journal(ssh.execute(script, stop));
+        };
         const QString text = co_await onPool(std::move(reading));
         if (!model)
             co_return;

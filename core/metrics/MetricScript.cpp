@@ -2,6 +2,7 @@
 
 #include "core/base/Errors.h"
 #include "core/records/ServerProfile.h"
+#include "core/records/ServerText.h"
 #include "core/ssh/OstrelPaths.h"
 
 #include <QHash>
@@ -114,9 +115,10 @@ public:
         return *found;
     }
 
+    // The server's text, bounded for display; missing when the key is absent.
     QString text(QStringView key, const QString& missing) const {
         const std::optional<QStringView> found = value(key);
-        return found ? found->toString() : missing;
+        return found ? ServerText::field(*found) : missing;
     }
 
 private:
@@ -165,12 +167,15 @@ ServerSnapshot parse(const QString& text) {
     std::optional<QStringView> unit;
     QList<ServiceState> services;
     const QString unknown = QStringLiteral("unknown");
+    // The script prints one block per watched unit, and a profile watches at most
+    // unitLimit; headers past those come from something else and are skipped with
+    // their states.
     const auto flush = [&] {
-        if (!unit)
+        if (!unit || services.size() == ServerProfile::unitLimit)
             return;
-        services.append(ServiceState{unit->toString(), unitFields.text(u"ActiveState", unknown),
-                                     unitFields.text(u"SubState", unknown),
-                                     unitFields.text(u"LoadState", unknown)});
+        services.append(ServiceState{
+            ServerText::field(*unit), unitFields.text(u"ActiveState", unknown),
+            unitFields.text(u"SubState", unknown), unitFields.text(u"LoadState", unknown)});
     };
 
     const QStringView serviceHeader = u"SERVICE\t";

@@ -7,11 +7,11 @@
 #include "core/credentials/AnswerChannel.h"
 #include "core/credentials/OstrelSecrets.h"
 #include "core/credentials/WipedSecret.h"
+#include "core/records/ServerText.h"
 #include "core/ssh/OneShotRequest.h"
 #include "core/ssh/ScanFile.h"
 
 #include <QFile>
-#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <unistd.h>
@@ -24,23 +24,9 @@ const QString keyscanProgram = QStringLiteral("/usr/bin/ssh-keyscan");
 const QString keygenProgram = QStringLiteral("/usr/bin/ssh-keygen");
 constexpr std::chrono::seconds scanTimeout{15};
 constexpr std::chrono::seconds fingerprintTimeout{10};
-constexpr qsizetype failureTextLimit = 6000;
 
 QString newUuidText() {
     return uuidText(QUuid::createUuid());
-}
-
-// The first count user-perceived characters (grapheme clusters) of text.
-QString leadingCharacters(const QString& text, qsizetype count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype taken = 0; taken < count; ++taken) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-    }
-    return text.left(end);
 }
 
 // Key lines of ssh-keyscan's output: not a "#" comment and more than two fields
@@ -230,5 +216,5 @@ QString OstrelSSH::execute(const QString& script, std::stop_token stop,
         return text;
     if (text.isEmpty())
         throw ToolError(QStringLiteral("SSH 命令执行失败。"));
-    throw ToolError(leadingCharacters(text, failureTextLimit));
+    throw ToolError(ServerText::failure(text));
 }

@@ -1,6 +1,8 @@
 #include "core/metrics/MetricScript.h"
 
 #include "core/base/Errors.h"
+#include "core/records/ServerProfile.h"
+#include "core/records/ServerText.h"
 #include "core/runner/ProcessRunner.h"
 
 #include <QDir>
@@ -315,6 +317,38 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_EQ(s.services.at(1), (ServiceState{"", "unknown", "running", "unknown"}));
                 EXPECT_EQ(s.services.at(2).unit, QStringLiteral("a"));
             }},
+        SuccessCase{"ServiceFloodKeepsTheFirstBlocksAScriptPrints",
+                    output({},
+                           [] {
+                               std::string blocks;
+                               for (int i = 0; i < 20'000; ++i)
+                                   blocks +=
+                                       "SERVICE\tu" + std::to_string(i) + "\nActiveState=failed\n";
+                               // Inside a skipped block, not the main map's.
+                               return blocks + "hostname=elsewhere\n";
+                           }()),
+                    [](const ServerSnapshot& s) {
+                        ASSERT_EQ(s.services.size(), ServerProfile::unitLimit);
+                        for (qsizetype i = 0; i < s.services.size(); ++i)
+                            EXPECT_EQ(s.services.at(i),
+                                      (ServiceState{QStringLiteral("u%1").arg(i), "failed",
+                                                    "unknown", "unknown"}));
+                        EXPECT_EQ(s.hostname, QStringLiteral("web-01"));
+                    }},
+        SuccessCase{"TextsBoundedAndInvisibleCharactersShown",
+                    output({{"hostname", std::string(300, 'h')},
+                            {"kernel", "\u202E6.1"},
+                            {"load", "0.1\u200B 0.2 0.3"}},
+                           "SERVICE\tngi\u200Bnx\nActiveState=\u202Eunknown\n"),
+                    [](const ServerSnapshot& s) {
+                        EXPECT_EQ(s.hostname, QString(ServerText::fieldUnits, u'h'));
+                        EXPECT_EQ(s.kernel, QStringLiteral("<U+202E>6.1"));
+                        EXPECT_EQ(s.load, QStringLiteral("0.1<U+200B> 0.2 0.3"));
+                        ASSERT_EQ(s.services.size(), 1);
+                        EXPECT_EQ(s.services.first(),
+                                  (ServiceState{"ngi<U+200B>nx", "<U+202E>unknown", "unknown",
+                                                "unknown"}));
+                    }},
         SuccessCase{
             "RepeatedHostnameKeepsLast", output({}, "hostname=web-02\n"),
             [](const ServerSnapshot& s) { EXPECT_EQ(s.hostname, QStringLiteral("web-02")); }},

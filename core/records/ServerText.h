@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Every text a server supplies (hostname, kernel release, load, unit names and
+// states, error output, journal lines) passes through here where it enters the
+// program, so that no widget is ever handed more than these bounds. A server decides
+// what it prints: one user-perceived character can be a megabyte of combining marks,
+// and text shaping costs far more per mark than per letter.
+//
+// Characters that are invisible or that reorder their surroundings are shown as
+// "<U+XXXX>" instead, so that what the user reads is what the server sent.
+namespace ServerText {
+
+// Error output: the first 6,000 user-perceived characters, and no more UTF-16 code
+// units than twice that, whichever ends first.
+inline constexpr qsizetype failureCharacters = 6000;
+inline constexpr qsizetype failureUnits = 2 * failureCharacters;
+// A hostname, kernel release, load text, unit name or unit state. Real ones are far
+// shorter: node names and releases hold 64 bytes, unit names 255.
+inline constexpr qsizetype fieldUnits = 256;
+// The journal: a real read prints 100 lines and a few notes.
+inline constexpr qsizetype journalLines = 1000;
+inline constexpr qsizetype journalLineUnits = 4096;
+// The most code units one user-perceived character keeps; the rest of a longer one
+// (a letter under a pile of combining marks) is dropped. Unicode's stream-safe
+// format allows 30 combining marks in a row; legitimate emoji sequences stay well
+// below this.
+inline constexpr qsizetype characterUnits = 32;
+
+// A name, version, number list or state: every control, format, line-separator and
+// default-ignorable character is shown as "<U+XXXX>". Such texts are plain ASCII on
+// any real server; a zero-width space in a unit name stays visible, so "ngi"
+// U+200B "nx" cannot pass for "nginx".
+QString field(QStringView text);
+// Error output, bounded as above. Free text may hold any script, emoji and joiners,
+// so only what can reorder other text or hide itself is shown as "<U+XXXX>": the
+// bidirectional embeddings, overrides and isolates, and control characters other
+// than tab, line feed and carriage return.
+QString failure(QStringView text);
+// Journal output with the same rule for characters, at most journalLines lines of
+// at most journalLineUnits code units each.
+QString journal(QStringView text);
+
+// text as an isolated run (first-strong isolate ... pop directional isolate): its
+// direction can neither reorder the text it is placed in nor be taken for the
+// direction of that text. For texts that went through field(), which leaves no
+// directional controls of their own that could close the isolate early.
+QString isolated(QStringView text);
+
+} // namespace ServerText
