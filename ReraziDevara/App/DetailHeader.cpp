@@ -1,5 +1,6 @@
 #include "ReraziDevara/App/DetailHeader.h"
 
+#include "ReraziDevara/App/ElidedLabel.h"
 #include "ReraziDevara/App/SymbolIcon.h"
 #include "ReraziDevara/App/ViewStyle.h"
 #include "core/records/ServerProfile.h"
@@ -13,8 +14,8 @@ using ViewStyle::Text;
 
 DetailHeader::DetailHeader(const QColor& accent, QWidget* parent)
     : QWidget(parent)
-    , m_title(ViewStyle::label(QString(), Text::title2, this))
-    , m_address(ViewStyle::label(QString(), Text::caption, this, true))
+    , m_title(ElidedLabel::beside(Text::title2, this))
+    , m_address(ElidedLabel::beside(Text::caption, this, true))
     , m_edit(new QPushButton(QStringLiteral("编辑"), this))
     , m_refresh(new QPushButton(symbolIcon(QStringLiteral("arrow.clockwise"), Qt::white),
                                 QStringLiteral("连接并刷新"), this)) {
@@ -28,6 +29,8 @@ DetailHeader::DetailHeader(const QColor& accent, QWidget* parent)
     m_address->setFont(ViewStyle::monospace(Text::caption));
     ViewStyle::makeProminent(*m_refresh, accent);
 
+    // The titles give way to the buttons: a long name or address is cut, with the
+    // whole of it in the tooltip.
     auto* titles = new QVBoxLayout;
     titles->setSpacing(6);
     titles->addWidget(m_title);
@@ -35,8 +38,7 @@ DetailHeader::DetailHeader(const QColor& accent, QWidget* parent)
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(titles);
-    layout->addStretch();
+    layout->addLayout(titles, 1);
     layout->addWidget(m_edit, 0, Qt::AlignTop);
     layout->addWidget(m_refresh, 0, Qt::AlignTop);
 
@@ -45,8 +47,8 @@ DetailHeader::DetailHeader(const QColor& accent, QWidget* parent)
 }
 
 void DetailHeader::setProfile(const ServerProfile& profile) {
-    m_title->setText(profile.title());
-    m_address->setText(profile.address());
+    m_title->setFullText(profile.title());
+    m_address->setFullText(profile.address());
 }
 
 void DetailHeader::setBusy(bool busy) {

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-class QLabel;
+class ElidedLabel;
 class QPushButton;
 struct ServerProfile;
 
@@ -22,8 +22,8 @@ Q_SIGNALS:
     void refreshClicked();
 
 private:
-    QLabel* m_title;
-    QLabel* m_address;
+    ElidedLabel* m_title;
+    ElidedLabel* m_address;
     QPushButton* m_edit;
     QPushButton* m_refresh;
 };

@@ -10,6 +10,15 @@ ElidedLabel::ElidedLabel(QWidget* parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+ElidedLabel* ElidedLabel::beside(ViewStyle::Text style, QWidget* parent, bool secondary) {
+    auto* label = new ElidedLabel(parent);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    label->setFont(ViewStyle::font(style));
+    if (secondary)
+        ViewStyle::setSecondary(*label);
+    return label;
+}
+
 void ElidedLabel::setFullText(const QString& text) {
     if (text == this->text())
         return;

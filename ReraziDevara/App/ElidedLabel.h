@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReraziDevara/App/ViewStyle.h"
+
 #include <QLabel>
 
 // A one-line label that ends a text too long for it with "…" instead of cutting a
@@ -7,6 +9,9 @@
 class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(QWidget* parent = nullptr);
+    // For a text beside controls: as wide as its whole text where there is room,
+    // giving way where there is not, in the given style (dimmed when secondary).
+    static ElidedLabel* beside(ViewStyle::Text style, QWidget* parent, bool secondary = false);
 
     void setFullText(const QString& text);
     // The text as drawn at the present width.

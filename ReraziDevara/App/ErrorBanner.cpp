@@ -2,21 +2,19 @@
 
 #include "ReraziDevara/App/ViewStyle.h"
 #include "ReraziDevara/App/WidgetVisibility.h"
+#include "ReraziDevara/App/WrappingText.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 
 using ViewStyle::Text;
 
 ErrorBanner::ErrorBanner(QWidget* parent)
     : QWidget(parent)
-    , m_text(ViewStyle::label(QString(), Text::caption, this)) {
+    , m_text(new WrappingText(Text::caption, this)) {
     setObjectName(QStringLiteral("errorBanner"));
     m_text->setObjectName(QStringLiteral("errorBannerText"));
-    m_text->setWordWrap(true);
     ViewStyle::setTextColor(*m_text, ViewStyle::red());
-    ViewStyle::setSelectable(*m_text);
 
     auto* dismiss = new QPushButton(QStringLiteral("收起"), this);
     dismiss->setObjectName(QStringLiteral("dismissError"));

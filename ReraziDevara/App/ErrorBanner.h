@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class QLabel;
+class WrappingText;
 
 // The window-wide error under the header; present only while there is one.
 class ErrorBanner : public QWidget {
@@ -20,5 +20,5 @@ Q_SIGNALS:
     void dismissClicked();
 
 private:
-    QLabel* m_text;
+    WrappingText* m_text;
 };

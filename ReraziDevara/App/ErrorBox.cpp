@@ -2,8 +2,8 @@
 
 #include "ReraziDevara/App/ViewStyle.h"
 #include "ReraziDevara/App/WidgetVisibility.h"
+#include "ReraziDevara/App/WrappingText.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,12 +18,10 @@ QColor faintRed() {
 
 ErrorBox::ErrorBox(QWidget* parent)
     : RoundedPanel(10, parent, faintRed())
-    , m_text(ViewStyle::label(QString(), ViewStyle::Text::caption, this)) {
+    , m_text(new WrappingText(ViewStyle::Text::caption, this)) {
     setObjectName(QStringLiteral("errorBox"));
     m_text->setObjectName(QStringLiteral("errorBoxText"));
-    m_text->setWordWrap(true);
     ViewStyle::setTextColor(*m_text, ViewStyle::red());
-    ViewStyle::setSelectable(*m_text);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->addWidget(m_text);

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-class QLabel;
+class WrappingText;
 
 // The selected server's last error, on a faint red panel; present only with one.
 class ErrorBox : public RoundedPanel {
@@ -16,5 +16,5 @@ public:
     void setError(const std::optional<QString>& error);
 
 private:
-    QLabel* m_text;
+    WrappingText* m_text;
 };

@@ -1,11 +1,14 @@
 #include "ReraziDevara/App/SampleSection.h"
 
+#include "ReraziDevara/App/ElidedLabel.h"
 #include "ReraziDevara/App/LocaleDateTime.h"
 #include "ReraziDevara/App/MetricCard.h"
 #include "ReraziDevara/App/ServicesBox.h"
 #include "ReraziDevara/App/SymbolIcon.h"
 #include "ReraziDevara/App/ViewStyle.h"
 #include "ReraziDevara/App/WidgetVisibility.h"
+#include "ReraziDevara/App/WrappingText.h"
+#include "core/records/ServerText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,8 +54,8 @@ SampleSection::SampleSection(const QColor& accent, QWidget* parent)
     , m_memory(new MetricCard(accent, m_sample))
     , m_disk(new MetricCard(accent, m_sample))
     , m_uptime(ViewStyle::label(QString(), Text::callout, m_sample))
-    , m_load(ViewStyle::label(QString(), Text::callout, m_sample))
-    , m_host(ViewStyle::label(QString(), Text::caption, m_sample, true))
+    , m_load(ElidedLabel::beside(Text::callout, m_sample))
+    , m_host(new WrappingText(Text::caption, m_sample))
     , m_services(new ServicesBox(m_sample)) {
     m_cpu->setObjectName(QStringLiteral("cpuCard"));
     m_memory->setObjectName(QStringLiteral("memoryCard"));
@@ -60,7 +63,7 @@ SampleSection::SampleSection(const QColor& accent, QWidget* parent)
     m_uptime->setObjectName(QStringLiteral("uptime"));
     m_load->setObjectName(QStringLiteral("load"));
     m_host->setObjectName(QStringLiteral("hostLine"));
-    ViewStyle::setSelectable(*m_host);
+    ViewStyle::setSecondary(*m_host);
 
     auto* cards = new QHBoxLayout;
     cards->setSpacing(12);
@@ -108,9 +111,12 @@ void SampleSection::showSample(const ServerSnapshot& snapshot) {
                       sizeText(snapshot.diskUsedKB) + QStringLiteral(" / ") +
                           sizeText(snapshot.diskTotalKB));
     m_uptime->setText(snapshot.uptimeText());
-    m_load->setText(QStringLiteral("负载 ") + snapshot.load);
-    m_host->setText(snapshot.hostname + QStringLiteral(" · Linux ") + snapshot.kernel +
-                    QStringLiteral("\n采集于 ") + mediumDateTimeText(snapshot.capturedAt));
+    // Each server text is an isolated run: a right-to-left override or letters of a
+    // right-to-left script inside it cannot reorder the words around it.
+    m_load->setFullText(QStringLiteral("负载 ") + ServerText::isolated(snapshot.load));
+    m_host->setText(ServerText::isolated(snapshot.hostname) + QStringLiteral(" · Linux ") +
+                    ServerText::isolated(snapshot.kernel) + QStringLiteral("\n采集于 ") +
+                    mediumDateTimeText(snapshot.capturedAt));
     m_services->setServices(snapshot.services);
 }
 

@@ -8,7 +8,9 @@
 #include <optional>
 
 class MetricCard;
+class ElidedLabel;
 class QLabel;
+class WrappingText;
 class ServicesBox;
 
 // The latest sample of the selected server, or a placeholder before the first one.
@@ -30,7 +32,7 @@ private:
     MetricCard* m_memory;
     MetricCard* m_disk;
     QLabel* m_uptime;
-    QLabel* m_load;
-    QLabel* m_host;
+    ElidedLabel* m_load;
+    WrappingText* m_host;
     ServicesBox* m_services;
 };

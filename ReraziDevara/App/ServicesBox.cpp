@@ -1,8 +1,10 @@
 #include "ReraziDevara/App/ServicesBox.h"
 
+#include "ReraziDevara/App/ElidedLabel.h"
 #include "ReraziDevara/App/StatusDot.h"
 #include "ReraziDevara/App/ViewStyle.h"
 #include "ReraziDevara/App/WidgetVisibility.h"
+#include "core/records/ServerText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,13 +57,14 @@ QWidget* ServicesBox::makeRow(const ServiceState& service) {
     auto* dot = new StatusDot(7, row);
     dot->setObjectName(QStringLiteral("serviceDot"));
     dot->setColor(dotColor(service));
-    auto* unit = new QLabel(service.unit, row);
+    auto* unit = ElidedLabel::beside(Text::callout, row);
     unit->setObjectName(QStringLiteral("serviceUnit"));
-    unit->setTextFormat(Qt::PlainText);
     unit->setFont(ViewStyle::monospace(Text::callout));
-    auto* state = ViewStyle::label(service.active + QStringLiteral(" / ") + service.sub,
-                                   Text::caption, row, true);
+    unit->setFullText(ServerText::isolated(service.unit));
+    auto* state = ElidedLabel::beside(Text::caption, row, true);
     state->setObjectName(QStringLiteral("serviceState"));
+    state->setFullText(ServerText::isolated(service.active) + QStringLiteral(" / ") +
+                       ServerText::isolated(service.sub));
 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "ReraziDevara/App/OstrelView.h"
 #include "ReraziDevara/App/StatusDot.h"
 #include "ReraziDevara/App/ViewStyle.h"
+#include "ReraziDevara/App/WrappingText.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ViewFinder.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -29,6 +30,7 @@ protected:
     template <typename Widget> Widget* find(const char* name) { return child<Widget>(*view, name); }
     bool visible(const char* name) { return shown(find<QWidget>(name), *view); }
     QString text(const char* name) { return find<QLabel>(name)->text(); }
+    QString wrappedText(const char* name) { return find<WrappingText>(name)->text(); }
 
     ScriptedPrompts prompts;
     std::unique_ptr<OstrelModel> model;
@@ -78,10 +80,11 @@ TEST_F(ViewTest, PreviewShowsTheSampleOfTheSelectedServer) {
         labelTexts(*view, "metricValue"),
         (QStringList{QStringLiteral("12.4%"), QStringLiteral("35.6%"), QStringLiteral("35.0%")}));
     EXPECT_EQ(text("uptime"), QStringLiteral("18 天 0 小时"));
-    EXPECT_EQ(text("load"), QStringLiteral("负载 0.12 0.18 0.21"));
-    EXPECT_TRUE(text("hostLine").contains(QStringLiteral(" · Linux 6.8.0\n采集于 ")));
-    EXPECT_EQ(labelTexts(*view, "serviceUnit"),
-              (QStringList{QStringLiteral("nginx"), QStringLiteral("ssh")}));
+    EXPECT_EQ(text("load"), QStringLiteral("负载 \u20680.12 0.18 0.21\u2069"));
+    EXPECT_TRUE(wrappedText("hostLine")
+                    .contains(QStringLiteral("\u2069 · Linux \u20686.8.0\u2069\n采集于 ")));
+    EXPECT_EQ(labelTexts(*view, "serviceUnit"), (QStringList{QStringLiteral("\u2068nginx\u2069"),
+                                                             QStringLiteral("\u2068ssh\u2069")}));
     EXPECT_FALSE(visible("servicesHint"));
     for (const StatusDot* dot : view->findChildren<StatusDot*>(QStringLiteral("serviceDot")))
         EXPECT_EQ(dot->color(), ViewStyle::green());
@@ -146,7 +149,7 @@ TEST_F(ViewTest, ControlsDriveTheModel) {
 
     model->setError(QStringLiteral("载入连接失败：坏了"));
     EXPECT_TRUE(visible("errorBanner"));
-    EXPECT_EQ(text("errorBannerText"), QStringLiteral("载入连接失败：坏了"));
+    EXPECT_EQ(wrappedText("errorBannerText"), QStringLiteral("载入连接失败：坏了"));
     QTest::mouseClick(find<QPushButton>("dismissError"), Qt::LeftButton);
     EXPECT_FALSE(model->error().has_value());
     EXPECT_FALSE(visible("errorBanner"));

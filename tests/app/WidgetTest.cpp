@@ -109,7 +109,8 @@ TEST(ServicesBoxTest, MissingUnitsAreMarkedInOrange) {
             EXPECT_EQ(missing->palette().color(QPalette::WindowText), ViewStyle::orange());
         }
     }
-    EXPECT_EQ(child<QLabel>(*rows[0], "serviceState")->text(), QStringLiteral("inactive / dead"));
+    EXPECT_EQ(child<QLabel>(*rows[0], "serviceState")->text(),
+              QStringLiteral("\u2068inactive\u2069 / \u2068dead\u2069"));
 }
 
 TEST(BusyTest, DisablesTheActionsAndShowsCancel) {

@@ -1,0 +1,86 @@
+#include "ReraziDevara/App/WrappingText.h"
+
+#include <QEvent>
+#include <QMimeData>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+WrappingText::WrappingText(ViewStyle::Text style, QWidget* parent)
+    : QTextEdit(parent) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::ClickFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setAcceptRichText(false);
+    setUndoRedoEnabled(false);
+    document()->setDocumentMargin(0);
+    setFont(ViewStyle::font(style));
+    // Drawn on whatever is behind it, like a label.
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, Qt::transparent);
+    setPalette(colors);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void WrappingText::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    setPlainText(text);
+    forgetHeights();
+}
+
+int WrappingText::heightForWidth(int width) const {
+    if (width != m_measuredWidth) {
+        QTextDocument* shown = document();
+        const qreal shownWidth = shown->textWidth();
+        shown->setTextWidth(std::max(width, 1));
+        m_measuredHeight = static_cast<int>(std::ceil(shown->size().height()));
+        shown->setTextWidth(shownWidth);
+        m_measuredWidth = width;
+    }
+    return m_measuredHeight;
+}
+
+QSize WrappingText::sizeHint() const {
+    // As wide as the text, up to about eighty characters, as a wrapping label asks.
+    const int ideal = static_cast<int>(std::ceil(document()->idealWidth()));
+    const int width = std::clamp(ideal, 1, 80 * fontMetrics().averageCharWidth());
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappingText::minimumSizeHint() const {
+    return {4 * fontMetrics().averageCharWidth(), fontMetrics().lineSpacing()};
+}
+
+void WrappingText::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        forgetHeights();
+}
+
+QMimeData* WrappingText::createMimeDataFromSelection() const {
+    auto copy = std::make_unique<QMimeData>();
+    QString copied = textCursor().selectedText();
+    copied.remove(QChar(0x2068)).remove(QChar(0x2069));
+    // A selection spanning lines holds paragraph separators, not line feeds.
+    copied.replace(QChar::ParagraphSeparator, u'\n');
+    copy->setText(copied);
+    return copy.release();
+}
+
+void WrappingText::forgetHeights() {
+    m_measuredWidth = -1;
+    updateGeometry();
+}
