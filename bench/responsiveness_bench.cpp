@@ -3,20 +3,18 @@
 // loopback ports; against the same loop left idle. Runs under
 // tests/support/run-test.sh --keyring.
 #include "ReraziDevara/Model/OstrelModel.h"
+#include "bench/EventLoopWatch.h"
 #include "bench/SideBySide.h"
 #include "core/records/ProfileJson.h"
 #include "core/ssh/OstrelPaths.h"
 #include "core/ssh/OstrelSSH.h"
-#include "tests/support/LivenessTicker.h"
 #include "tests/support/SshServer.h"
 #include "tests/support/TestMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <exception>
@@ -59,21 +57,6 @@ void writeFile(const QString& path, const QByteArray& data) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-// The largest gap between two ticks of a 1 ms timer on this thread while work runs
-// until done() says so.
-double longestStall(const std::function<void()>& start, const std::function<bool()>& done) {
-    QEventLoop loop;
-    LivenessTicker ticker(std::chrono::milliseconds(1), Qt::PreciseTimer);
-    ticker.onTick = [&] {
-        if (done())
-            loop.quit();
-    };
-    ticker.start();
-    start();
-    loop.exec();
-    return std::chrono::duration<double, std::milli>(ticker.longestGap()).count();
-}
-
 int measure() {
     SshServer server;
     const SshServer::KeyPair key = server.generateKeyPair(QStringLiteral("client"));
@@ -106,7 +89,7 @@ int measure() {
         throw std::runtime_error("servers.json did not load");
 
     const double refreshing =
-        longestStall([&] { model.refreshAll(); }, [&] { return !model.busy(); });
+        watchEventLoop([&] { model.refreshAll(); }, [&] { return !model.busy(); }).longestStall;
     int updated = 0;
     for (const ServerProfile& profile : profiles)
         updated += model.snapshots().contains(profile.id) ? 1 : 0;
@@ -115,7 +98,8 @@ int measure() {
 
     QElapsedTimer idle;
     idle.start();
-    const double idling = longestStall([] {}, [&] { return idle.elapsed() >= idleMilliseconds; });
+    const double idling =
+        watchEventLoop([] {}, [&] { return idle.elapsed() >= idleMilliseconds; }).longestStall;
 
     SideBySide bench{"event loop: refreshAll of 100 hosts", "longest stall, refreshing",
                      "longest stall, idle", 16, 1};

@@ -11,7 +11,7 @@ build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DRERAZIDEVARA_BENCH=ON -DRERAZIDEVARA_TESTS=ON >/dev/null
 cmake --build "$build" --target runner_bench parser_bench ssh_bench startup_bench \
-    responsiveness_bench >/dev/null
+    responsiveness_bench hostile_bench >/dev/null
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT INT TERM
@@ -35,3 +35,4 @@ run --isolated parser_bench
 run --keyring ssh_bench
 run --isolated startup_bench
 run --keyring responsiveness_bench
+run --keyring hostile_bench
