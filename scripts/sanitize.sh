@@ -20,7 +20,7 @@ GTEST_FILTER='-RunawayOutputTest.*' ctest --test-dir build-asan --output-on-fail
 
 seconds=${FUZZ_SECONDS:-20}
 build=build-sanitize
-tests="base_test runner_test records_test metrics_test paths_test"
+tests="base_test runner_test records_test metrics_test paths_test sshconfig_test"
 fuzzers="parse_fuzz profiles_fuzz validate_fuzz editor_fuzz"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
