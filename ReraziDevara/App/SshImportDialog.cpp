@@ -63,6 +63,7 @@ SshImportDialog::SshImportDialog(OstrelModel& model, QString config, QWidget* pa
     resize(720, 460);
     m_message->setObjectName(QStringLiteral("importMessage"));
     m_message->setWordWrap(true);
+    ViewStyle::setSecondary(*m_message);
     m_list->setObjectName(QStringLiteral("importList"));
     m_list->setColumnCount(4);
     m_list->setHeaderLabels(
@@ -72,6 +73,7 @@ SshImportDialog::SshImportDialog(OstrelModel& model, QString config, QWidget* pa
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_list->header()->setStretchLastSection(true);
     m_count->setObjectName(QStringLiteral("importCount"));
+    ViewStyle::makeProminent(*m_import, ViewStyle::defaultAccent());
     m_import->setEnabled(false);
     QPushButton* cancel = button(QStringLiteral("取消"), "importCancel", this);
 
@@ -110,11 +112,9 @@ SshImportDialog::~SshImportDialog() {
 void SshImportDialog::showDiscovery() {
     const Discovery discovery = m_discovery.result();
     if (!discovery.failure.isEmpty()) {
-        m_message->setText(discovery.failure);
+        showProblem(discovery.failure);
         return;
     }
-    m_message->clear();
-    m_message->hide();
     m_candidates = discovery.candidates;
     const QSignalBlocker quiet(m_list);
     for (const ImportCandidate& candidate : m_candidates)
@@ -138,8 +138,7 @@ void SshImportDialog::showSelection() {
                       [](const ImportCandidate& c) { return c.importable(); });
     m_count->setText(QStringLiteral("已选 %1 台，可导入 %2 台").arg(chosen).arg(importable));
     const bool overLimit = m_model.profiles().size() + chosen > ProfileStore::profileLimit;
-    m_message->setText(overLimit ? QStringLiteral("最多保存100台服务器。") : QString());
-    m_message->setVisible(overLimit);
+    showProblem(overLimit ? QStringLiteral("最多保存100台服务器。") : QString());
     m_import->setEnabled(chosen > 0 && !overLimit);
 }
 
@@ -148,8 +147,13 @@ void SshImportDialog::importChecked() {
         accept();
         return;
     }
-    m_message->setText(m_model.error().value_or(QString()));
-    m_message->show();
+    showProblem(m_model.error().value_or(QString()));
+}
+
+void SshImportDialog::showProblem(const QString& text) {
+    m_message->setText(text);
+    ViewStyle::setTextColor(*m_message, ViewStyle::red());
+    m_message->setVisible(!text.isEmpty());
 }
 
 void openSshImport(OstrelModel& model, QWidget& window) {

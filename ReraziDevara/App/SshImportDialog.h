@@ -31,6 +31,8 @@ private:
     void showDiscovery();
     void showSelection();
     void importChecked();
+    // Shown above the list in red; hidden when text is empty.
+    void showProblem(const QString& text);
     QList<ServerProfile> checkedProfiles() const;
 
     OstrelModel& m_model;
