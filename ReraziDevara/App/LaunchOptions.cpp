@@ -9,7 +9,7 @@ LaunchOptions LaunchOptions::parse(int argc, char** argv) {
             continue;
         options.preview = true;
         if (index + 1 < argc)
-            options.snapshotPath = QString::fromLocal8Bit(argv[index + 1]);
+            options.snapshotPath = QByteArray(argv[index + 1]);
         break;
     }
     return options;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 #include <optional>
 
@@ -8,8 +8,9 @@
 struct LaunchOptions {
     // "--snapshot" anywhere: the model shows its sample data.
     bool preview = false;
-    // The argument after the first "--snapshot": take a picture there and quit.
-    std::optional<QString> snapshotPath;
+    // The argument after the first "--snapshot", as its bytes: take a picture there
+    // and quit. A file name need not be valid in any encoding.
+    std::optional<QByteArray> snapshotPath;
 
     // Compares whole arguments exactly, the program's own path included.
     static LaunchOptions parse(int argc, char** argv);

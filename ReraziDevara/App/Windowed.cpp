@@ -11,13 +11,32 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <cstdio>
 #include <optional>
 
 namespace {
 
-bool hasDisplay() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+// The desktop the environment names, then offscreen: Qt tries a ";" list in turn,
+// and a plugin whose display does not answer steps aside instead of aborting the
+// process. A picture needs no screen, so it is taken on a machine without one too.
+QByteArray snapshotPlatforms() {
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    if (!platforms.isEmpty())
+        platforms += ';';
+    else {
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            platforms += "wayland;";
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            platforms += "xcb;";
+    }
+    return platforms + "offscreen";
+}
+
+// A snapshot's output is one line or nothing; Qt's diagnostics (a plugin that
+// stepped aside, one that cannot raise or lower a window) are not part of it.
+void keepFatalOnly(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(message));
 }
 
 } // namespace
@@ -26,10 +45,11 @@ int runWindowed(int argc, char** argv) {
     // A peer that closes its end of a pipe must give an error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     const LaunchOptions options = LaunchOptions::parse(argc, argv);
-    // A picture needs no screen, so the snapshot also works on a machine without a
-    // display. No thread runs yet, so changing the environment here is safe.
-    if (options.snapshotPath && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (options.snapshotPath) {
+        // No thread runs yet, so changing the environment here is safe.
+        qputenv("QT_QPA_PLATFORM", snapshotPlatforms());
+        qInstallMessageHandler(keepFatalOnly);
+    }
 
     // A snapshot ended by a signal has not saved its picture and must not report
     // success; only the interactive mode quits normally on one.

@@ -1,6 +1,7 @@
 #include "ReraziDevara/Snapshot/SnapshotOwnView.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPointer>
@@ -9,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,13 +22,30 @@ namespace {
     std::_Exit(status);
 }
 
-void capture(QWidget* window, const QString& to) {
+// Opened by its bytes: Qt would take the name as text in the locale's encoding and
+// save a name that is not valid there under another one.
+bool savePng(const QPixmap& picture, const QByteArray& to) {
+    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    if (!picture.save(&file, "PNG") || !file.flush())
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+void capture(QWidget* window, const QByteArray& to) {
     const QPixmap picture = window && QGuiApplication::primaryScreen() ? window->grab() : QPixmap();
     if (picture.isNull()) {
         std::fputs("Snapshot failed\n", stderr);
         endNow(4);
     }
-    if (!picture.save(to, "PNG"))
+    if (!savePng(picture, to))
         endNow(3);
     std::fputs("Own-window snapshot saved\n", stdout);
     std::fflush(stdout);
@@ -34,7 +54,7 @@ void capture(QWidget* window, const QString& to) {
 
 } // namespace
 
-void snapshotOwnView(QWidget& window, const QString& to) {
+void snapshotOwnView(QWidget& window, const QByteArray& to) {
     // On screen, but behind the others, without the focus and out of the task
     // switcher: the picture must not disturb whoever works at this desktop.
     window.setWindowFlag(Qt::Tool);

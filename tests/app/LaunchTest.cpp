@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -66,6 +67,81 @@ TEST_F(LaunchTest, SnapshotSavesAPictureOfTheWindowWithoutTouchingTheProfiles) {
     EXPECT_GE(picture.width(), 960);
     EXPECT_GE(picture.height(), 680);
     EXPECT_TRUE(QDir(data.path()).isEmpty()) << "the preview created files";
+}
+
+// A display number with no X server behind it: no socket, no lock file.
+QString deadDisplay() {
+    for (int number = 4000 + ::getpid() % 1000;; ++number) {
+        const QString x = QString::number(number);
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X") + x) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(x)))
+            return QLatin1Char(':') + x;
+    }
+}
+
+struct Display {
+    const char* name;
+    QMap<QString, QString> environment;
+    friend void PrintTo(const Display& row, std::ostream* out) { *out << row.name; }
+};
+
+class SnapshotDisplayTest : public LaunchTest, public testing::WithParamInterface<Display> {};
+
+// Wherever it is started, the snapshot draws (offscreen when no display answers)
+// and says exactly one line, with Qt's own diagnostics kept out of standard error.
+TEST_P(SnapshotDisplayTest, SavesThePictureWithNothingOnStandardError) {
+    for (auto it = GetParam().environment.cbegin(); it != GetParam().environment.cend(); ++it)
+        environment.insert(it.key(),
+                           it.value() == QStringLiteral("dead") ? deadDisplay() : it.value());
+    start({QStringLiteral("--snapshot"), QStringLiteral("window.png")});
+    finish();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray("Own-window snapshot saved\n"));
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+    const QImage picture(inWork(QStringLiteral("window.png")), "PNG");
+    EXPECT_GE(picture.width(), 960);
+    EXPECT_GE(picture.height(), 680);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SnapshotDisplayTest,
+    testing::Values(Display{"NoDisplay", {}},
+                    Display{"XServerNotRunning",
+                            {{QStringLiteral("DISPLAY"), QStringLiteral("dead")}}},
+                    Display{"WaylandNotRunning",
+                            {{QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-dead")}}},
+                    Display{"ChosenPlatformNotRunning",
+                            {{QStringLiteral("DISPLAY"), QStringLiteral("dead")},
+                             {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The names in a directory as the bytes the file system holds.
+QList<QByteArray> rawNames(const QString& directory) {
+    QList<QByteArray> names;
+    DIR* stream = ::opendir(QFile::encodeName(directory).constData());
+    if (!stream)
+        return names;
+    while (const dirent* entry = ::readdir(stream)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(stream);
+    return names;
+}
+
+TEST_F(LaunchTest, SnapshotPathIsUsedAsItsBytes) {
+    // Not UTF-8, so not expressible as text: the shell passes the bytes on.
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("exec \"$0\" --snapshot \"$(printf 'caf\\351 \\377.png')\""),
+                   QStringLiteral(RERAZIDEVARA_BINARY)});
+    ASSERT_TRUE(process.waitForStarted());
+    finish();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray("Own-window snapshot saved\n"));
+    EXPECT_EQ(rawNames(work.path()), QList<QByteArray>{QByteArray("caf\xe9 \xff.png")});
 }
 
 TEST_F(LaunchTest, SnapshotIgnoresAnUnreadableProfileFile) {
