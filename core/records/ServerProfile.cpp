@@ -97,9 +97,16 @@ void ServerProfile::validate(bool checkKeyFile) const {
         if (!validUnit(unit))
             throw ToolError(unitMessage());
     }
-    if (checkKeyFile && auth == Auth::key && !keyPath.isEmpty() &&
-        !fileEntryExists(expandTilde(keyPath)))
-        throw ToolError(QStringLiteral("找不到私钥文件。"));
+    if (checkKeyFile && auth == Auth::key && !keyPath.isEmpty()) {
+        const QString path = expandTilde(keyPath);
+        // ssh tests the file after "-i" for existence as given but loads it after
+        // expanding "%" tokens and "${NAME}" in it, so no spelling of such a path
+        // reaches the key: an escaped "%%" fails the first test, a plain "%" the load.
+        if (path.contains(QLatin1Char('%')) || path.contains(QLatin1String("${")))
+            throw ToolError(QStringLiteral("私钥路径不能包含 % 或 ${。"));
+        if (!fileEntryExists(path))
+            throw ToolError(QStringLiteral("找不到私钥文件。"));
+    }
 }
 
 bool ServerProfile::validUnit(const QString& unit) {

@@ -29,6 +29,31 @@ QString newUuidText() {
     return uuidText(QUuid::createUuid());
 }
 
+// The known-hosts path as the value of ssh's -o, inside the double quotes the
+// option gives it. ssh reads that value as a line of its configuration, where a
+// backslash escapes a double quote or a backslash, and then expands "%" tokens in
+// the file name, where "%%" stands for one "%".
+QString knownHostsValue(const QString& path) {
+    QString value;
+    value.reserve(path.size() + 2);
+    for (const QChar character : path) {
+        if (character == u'\\' || character == u'"')
+            value += u'\\';
+        else if (character == u'%')
+            value += u'%';
+        value += character;
+    }
+    return value;
+}
+
+// ssh also expands "${NAME}" in the file name to an environment variable, with no
+// escape for it: such a path cannot be handed over, and is refused before anything
+// is asked of the user or the server.
+void checkKnownHostsPath(const QString& path) {
+    if (path.contains(QLatin1String("${")))
+        throw ToolError(QStringLiteral("known_hosts 路径不能包含 ${。"));
+}
+
 // Key lines of ssh-keyscan's output: not a "#" comment and more than two fields
 // separated by spaces; each kept line ends with a line feed.
 QString keyLines(const QString& text) {
@@ -73,7 +98,7 @@ QStringList OstrelSSH::arguments(const QString& script) const {
         QStringLiteral("-o"),
         QStringLiteral("StrictHostKeyChecking=yes"),
         QStringLiteral("-o"),
-        QStringLiteral("UserKnownHostsFile=\"") + knownHosts() + QLatin1Char('"'),
+        QStringLiteral("UserKnownHostsFile=\"") + knownHostsValue(knownHosts()) + QLatin1Char('"'),
         QStringLiteral("-o"),
         QStringLiteral("GlobalKnownHostsFile=/dev/null"),
         QStringLiteral("-o"),
@@ -156,6 +181,7 @@ OstrelSSH::Environment OstrelSSH::environment() const {
 
 OstrelSSH::Scan OstrelSSH::scan(std::stop_token stop) const {
     m_profile.validate(true);
+    checkKnownHostsPath(knownHosts());
     OstrelPaths::prepare(m_directory);
 
     const CommandOutput scanned =
@@ -198,6 +224,7 @@ void OstrelSSH::forget() const {
 QString OstrelSSH::execute(const QString& script, std::stop_token stop,
                            ProcessRunner::Timeout timeout) const {
     m_profile.validate(true);
+    checkKnownHostsPath(knownHosts());
     const Environment environment = this->environment();
     // Nothing can exist under a fresh identifier that received no copy, and asking
     // the store to delete it anyway costs a whole D-Bus exchange per collection.

@@ -18,6 +18,7 @@ const QString hostMessage = QStringLiteral("请填写有效的主机、端口和
 const QString unitMessage = QStringLiteral(
     "服务名只允许字母、数字、点、下划线、@、冒号和短横线，不能以短横线开头，最多12项。");
 const QString keyMessage = QStringLiteral("找不到私钥文件。");
+const QString keyTokenMessage = QStringLiteral("私钥路径不能包含 % 或 ${。");
 
 // A profile that passes every rule: the key file is HOME itself, which exists as a
 // directory under the test runner.
@@ -180,6 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"TildeKeyMissing",
                      [](ServerProfile& p) { p.keyPath = QStringLiteral("~/no-such-key"); }, true,
                      keyMessage},
+        ValidateCase{"KeyPathWithPercent",
+                     [](ServerProfile& p) { p.keyPath = QStringLiteral("~/%h"); }, true,
+                     keyTokenMessage},
+        ValidateCase{"KeyPathWithVariable",
+                     [](ServerProfile& p) { p.keyPath = QStringLiteral("/keys/${USER}"); }, true,
+                     keyTokenMessage},
+        ValidateCase{"KeyPathWithDollarOnly",
+                     [](ServerProfile& p) { p.keyPath = QStringLiteral("/keys/$USER"); }, true,
+                     keyMessage},
+        ValidateCase{"KeyPathWithPercentNotChecked",
+                     [](ServerProfile& p) { p.keyPath = QStringLiteral("~/%h"); }, false,
+                     std::nullopt},
         ValidateCase{
             "KeyPathWithNul",
             [](ServerProfile& p) { p.keyPath = QDir::homePath() + QChar(0) + QStringLiteral("x"); },

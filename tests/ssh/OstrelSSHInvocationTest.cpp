@@ -132,6 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
               keyBlock + QStringList{QStringLiteral("-o"), QStringLiteral("BatchMode=yes")}, 40}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ssh reads the option's value as a configuration line and then expands "%" in the
+// file name: the path must come out of both as it went in.
+TEST(KnownHostsOption, EscapesWhatSshWouldReadDifferently) {
+    const OstrelSSH ssh(sampleProfile(Auth::key, QString()),
+                        QStringLiteral("/tmp/%h \"q\" \\b $x"));
+    EXPECT_EQ(ssh.arguments(QString()).at(14),
+              QStringLiteral("UserKnownHostsFile=\"/tmp/%%h \\\"q\\\" \\\\b $x/known_hosts_") +
+                  uuidText(ssh.profile().id) + QLatin1Char('"'));
+}
+
 class EnvironmentTest : public ::testing::Test {
 protected:
     void TearDown() override {

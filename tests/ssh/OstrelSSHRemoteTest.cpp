@@ -386,4 +386,27 @@ TEST_F(RemoteTest, SecretStaysOutOfCommandLinesEnvironmentsAndFiles) {
     EXPECT_EQ(listing(exposed), "");
 }
 
+// ssh reads its -o value as a configuration line and expands "%" tokens in the file
+// name: a data directory holding such characters still works after the trust.
+TEST_F(RemoteTest, DirectoryWithPercentQuotesAndBackslashesWorksAfterTrust) {
+    useKeyFile();
+    const QTemporaryDir root;
+    const OstrelSSH ssh(profile, root.filePath(QStringLiteral("data %h %% \"q\" \\b $x")));
+    ssh.trust(ssh.scan().keys);
+    EXPECT_EQ(ssh.execute(shortScript), QStringLiteral("it's\n"));
+}
+
+// "${NAME}" is expanded too, and nothing escapes it: refused before anything is
+// scanned, confirmed or written.
+TEST_F(RemoteTest, DirectoryWithAVariableIsRefusedBeforeTheScan) {
+    useKeyFile();
+    const QTemporaryDir root;
+    const QString directory = root.filePath(QStringLiteral("data ${HOME}"));
+    const OstrelSSH ssh(profile, directory);
+    const std::string refusal = "known_hosts 路径不能包含 ${。";
+    EXPECT_EQ(toolErrorOf([&] { ssh.scan(); }), refusal);
+    EXPECT_EQ(toolErrorOf([&] { ssh.execute(shortScript); }), refusal);
+    EXPECT_FALSE(QFileInfo::exists(directory));
+}
+
 } // namespace
