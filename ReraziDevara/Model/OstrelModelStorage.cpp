@@ -12,6 +12,7 @@ constexpr int autoRefreshMilliseconds = 30'000;
 void OstrelModel::load() {
     try {
         OstrelPaths::prepare();
+        ProfileStore::removeLeftovers(profilesURL());
         m_profiles = ProfileStore::read(profilesURL());
     } catch (const std::exception& failure) {
         m_error = QStringLiteral("载入连接失败：") + describe(failure);

@@ -7,8 +7,12 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -34,12 +38,28 @@ private:
     QByteArray m_path;
 };
 
+// "." + the target's name + "." + a random number in lower-case hexadecimal + ".tmp".
 QByteArray temporaryPath(const QByteArray& target) {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray directory = target.left(slash + 1);
     const QByteArray name = target.mid(slash + 1);
     const quint64 random = QRandomGenerator::system()->generate64();
     return directory + '.' + name + '.' + QByteArray::number(random, 16) + ".tmp";
+}
+
+bool isTemporaryName(const QByteArray& entry, const QByteArray& name) {
+    const QByteArray prefix = '.' + name + '.';
+    const QByteArray suffix = ".tmp";
+    if (!entry.startsWith(prefix) || !entry.endsWith(suffix))
+        return false;
+    const QByteArray number =
+        entry.sliced(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    if (number.isEmpty() || number.size() > 16)
+        return false;
+    for (const char digit : number)
+        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f')))
+            return false;
+    return true;
 }
 
 void syncDirectory(const QByteArray& target, const QString& path) {
@@ -87,4 +107,31 @@ void writeAtomically(const QString& path, const QByteArray& data, mode_t mode) {
     // fchmod reaches the very file that was renamed, whatever happens to the name.
     if (::fchmod(fd.get(), mode) != 0)
         throw SystemError(errno, path);
+}
+
+void removeStaleTemporaries(const QString& path, std::chrono::seconds olderThan) {
+    const QByteArray target = QFile::encodeName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray directory =
+        slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
+    const QByteArray name = target.mid(slash + 1);
+    if (name.isEmpty())
+        return;
+    UniqueFd opened(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Takes the descriptor over once it is open, and closes it with the listing.
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(
+        opened.valid() ? ::fdopendir(opened.get()) : nullptr, &::closedir);
+    if (!listing)
+        return;
+    const int fd = opened.release();
+    const std::time_t newest = std::time(nullptr) - olderThan.count();
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const QByteArray entryName(entry->d_name);
+        struct stat info {};
+        if (!isTemporaryName(entryName, name) ||
+            ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_mtime >= newest)
+            continue;
+        ::unlinkat(fd, entry->d_name, 0);
+    }
 }

@@ -42,4 +42,8 @@ void write(const QString& path, const QList<ServerProfile>& profiles) {
     writeAtomically(path, data, 0600);
 }
 
+void removeLeftovers(const QString& path) {
+    removeStaleTemporaries(path, std::chrono::minutes(1));
+}
+
 } // namespace ProfileStore

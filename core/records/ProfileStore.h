@@ -23,4 +23,9 @@ QList<ServerProfile> read(const QString& path);
 // list whose file form is larger than byteLimit. Throws ToolError or SystemError.
 void write(const QString& path, const QList<ServerProfile>& profiles);
 
+// Removes the temporary copies of the file that a write killed before its rename
+// left beside path (each a full copy of the profiles). One younger than a minute
+// may be the write of another running instance and stays.
+void removeLeftovers(const QString& path);
+
 } // namespace ProfileStore

@@ -4,12 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +94,61 @@ TEST_F(AtomicFileTest, FailureLeavesNoTemporaryFile) {
     } catch (const SystemError& error) {
         EXPECT_EQ(error.code(), ENOENT);
     }
+}
+
+// Only what writeAtomically itself leaves: its exact names, regular files, and old
+// enough not to be a write still going on in another process.
+TEST_F(AtomicFileTest, RemovesOnlyItsOwnStaleTemporaries) {
+    enum class Kind { file, directory, link };
+    struct Entry {
+        const char* name;
+        Kind kind;
+        bool old;
+        bool removed;
+    };
+    const Entry rows[] = {
+        {".servers.json.1f3a9c.tmp", Kind::file, true, true},
+        {".servers.json.ffffffffffffffff.tmp", Kind::file, true, true},
+        {".servers.json.2b.tmp", Kind::file, false, false},
+        {".servers.json.1F3A.tmp", Kind::file, true, false},
+        {".servers.json.1ffffffffffffffff.tmp", Kind::file, true, false},
+        {".servers.json.x1.tmp", Kind::file, true, false},
+        {".servers.json..tmp", Kind::file, true, false},
+        {".servers.json.12.tmp.bak", Kind::file, true, false},
+        {"servers.json.12.tmp", Kind::file, true, false},
+        {".other.json.12.tmp", Kind::file, true, false},
+        {"servers.json", Kind::file, true, false},
+        {".servers.json.34.tmp", Kind::directory, true, false},
+        {".servers.json.56.tmp", Kind::link, true, false},
+    };
+    const QString outside = path("outside");
+    writeAtomically(outside, "kept", 0600);
+    const timespec anHourAgo{::time(nullptr) - 3600, 0};
+    const timespec times[2] = {anHourAgo, anHourAgo};
+    for (const Entry& row : rows) {
+        const QByteArray name = QFile::encodeName(path(row.name));
+        switch (row.kind) {
+        case Kind::file:
+            writeAtomically(path(row.name), "copy", 0600);
+            break;
+        case Kind::directory:
+            ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+            break;
+        case Kind::link:
+            ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), name.constData()), 0);
+            break;
+        }
+        if (row.old)
+            ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+
+    removeStaleTemporaries(path("servers.json"), std::chrono::minutes(1));
+
+    for (const Entry& row : rows)
+        EXPECT_EQ(QFileInfo(path(row.name)).exists() || QFileInfo(path(row.name)).isSymLink(),
+                  !row.removed)
+            << row.name;
+    EXPECT_EQ(contentOf(outside), "kept");
 }
 
 } // namespace

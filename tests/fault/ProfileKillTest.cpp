@@ -5,6 +5,7 @@
 #include "core/base/Errors.h"
 #include "core/records/ProfileJson.h"
 #include "tests/fault/SavePlan.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/support/Spawn.h"
 
 #include <QDir>
@@ -13,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <random>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -98,13 +101,6 @@ private:
     std::string m_pending;
 };
 
-std::optional<QByteArray> fileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
 TEST(ProfileKillTest, FileHoldsTheListBeforeOrAfterTheInterruptedSave) {
     QDir(QFileInfo(OstrelModel::profilesURL()).path()).removeRecursively();
     std::mt19937 random(std::random_device{}());
@@ -160,11 +156,31 @@ TEST(ProfileKillTest, FileHoldsTheListBeforeOrAfterTheInterruptedSave) {
             ++newerLists;
         }
     }
+
+    // What the kills left between a write and its rename goes at the next launch,
+    // once it is too old to be the write of another running instance.
+    const QDir directory(QFileInfo(OstrelModel::profilesURL()).path());
+    const QStringList pattern{QStringLiteral(".servers.json.*.tmp")};
+    const QStringList left = directory.entryList(pattern, QDir::Files | QDir::Hidden);
+    const timespec twoMinutesAgo{::time(nullptr) - 120, 0};
+    const timespec times[2] = {twoMinutesAgo, twoMinutesAgo};
+    for (const QString& name : left)
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(directory.filePath(name)).constData(),
+                              times, 0),
+                  0);
+    {
+        ScriptedPrompts prompts;
+        const OstrelModel launch(false, prompts);
+    }
+    EXPECT_EQ(directory.entryList(pattern, QDir::Files | QDir::Hidden), QStringList());
+    RecordProperty("temporariesLeft", static_cast<int>(left.size()));
+
     RecordProperty("saves", lastSave + 1);
     RecordProperty("killsAfterAReportedSave", killsAfterASave);
     RecordProperty("newerThanReported", newerLists);
-    std::printf("%d kills, %d saves in all, %d kills found a save newer than its report\n", kills,
-                lastSave + 1, newerLists);
+    std::printf("%d kills, %d saves in all, %d kills found a save newer than its report, %d "
+                "temporary copies left until the next launch\n",
+                kills, lastSave + 1, newerLists, static_cast<int>(left.size()));
 }
 
 } // namespace
