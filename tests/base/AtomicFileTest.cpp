@@ -138,8 +138,9 @@ TEST_F(AtomicFileTest, RemovesOnlyItsOwnStaleTemporaries) {
             ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), name.constData()), 0);
             break;
         }
-        if (row.old)
+        if (row.old) {
             ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
     }
 
     removeStaleTemporaries(path("servers.json"), std::chrono::minutes(1));
