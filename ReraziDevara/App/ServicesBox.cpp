@@ -57,21 +57,25 @@ QWidget* ServicesBox::makeRow(const ServiceState& service) {
     auto* dot = new StatusDot(7, row);
     dot->setObjectName(QStringLiteral("serviceDot"));
     dot->setColor(dotColor(service));
-    auto* unit = ElidedLabel::beside(Text::callout, row);
+    // The name and the states share the row in fixed parts, each cut with "…" when
+    // longer: a long state cannot squeeze the name out, nor a long name the states.
+    auto* unit = new ElidedLabel(row);
     unit->setObjectName(QStringLiteral("serviceUnit"));
     unit->setFont(ViewStyle::monospace(Text::callout));
     unit->setFullText(ServerText::isolated(service.unit));
-    auto* state = ElidedLabel::beside(Text::caption, row, true);
+    auto* state = new ElidedLabel(row);
     state->setObjectName(QStringLiteral("serviceState"));
+    state->setFont(ViewStyle::font(Text::caption));
+    ViewStyle::setSecondary(*state);
+    state->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     state->setFullText(ServerText::isolated(service.active) + QStringLiteral(" / ") +
                        ServerText::isolated(service.sub));
 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dot, 0, Qt::AlignVCenter);
-    layout->addWidget(unit);
-    layout->addStretch();
-    layout->addWidget(state);
+    layout->addWidget(unit, 3);
+    layout->addWidget(state, 2);
     if (service.load == QLatin1String("not-found")) {
         auto* missing = ViewStyle::label(QStringLiteral("未找到"), Text::caption, row);
         missing->setObjectName(QStringLiteral("serviceNotFound"));

@@ -21,6 +21,12 @@ WrappingText::WrappingText(ViewStyle::Text style, QWidget* parent)
     setAcceptRichText(false);
     setUndoRedoEnabled(false);
     document()->setDocumentMargin(0);
+    // Each paragraph runs in the window's direction. Left to Qt, a paragraph takes
+    // the direction of its first strong letter, skipping no isolate: a hostname in
+    // Hebrew would turn the whole host line around.
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(layoutDirection());
+    document()->setDefaultTextOption(option);
     setFont(ViewStyle::font(style));
     // Drawn on whatever is behind it, like a label.
     QPalette colors = palette();
