@@ -1,7 +1,10 @@
 // Responsiveness: the longest time the main thread's event loop does not turn while
 // refreshAll visits 100 profiles, some on the test sshd (trusted), the rest on closed
-// loopback ports; against the same loop left idle. Runs under
-// tests/support/run-test.sh --keyring.
+// loopback ports; against the same loop left idle. Then the same with the real
+// window content drawing every change (offscreen): its longest stall, and the main
+// thread's CPU time per cycle that the view adds against what the model alone takes.
+// Runs under tests/support/run-test.sh --keyring.
+#include "ReraziDevara/App/OstrelView.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "bench/EventLoopWatch.h"
 #include "bench/SideBySide.h"
@@ -11,17 +14,20 @@
 #include "tests/support/SshServer.h"
 #include "tests/support/TestMain.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <arpa/inet.h>
 #include <cstdio>
+#include <ctime>
 #include <exception>
+#include <memory>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,6 +35,14 @@ constexpr int profileCount = 100;
 // Every fifth profile reaches the sshd: its metric script alone sleeps one second.
 constexpr int serverEvery = 5;
 constexpr int idleMilliseconds = 5000;
+// Each round is one cycle without and one with the view, a good 20 seconds each.
+constexpr int rounds = 3;
+
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // Never asked during refreshAll, which trusts no new host.
 class NoPrompts final : public OstrelPrompts {
@@ -84,17 +98,43 @@ int measure() {
     writeFile(OstrelModel::profilesURL(), encodeProfiles(profiles));
 
     NoPrompts prompts;
-    OstrelModel model(false, prompts);
-    if (model.profiles().size() != profileCount)
-        throw std::runtime_error("servers.json did not load");
+    struct Cycle {
+        double stall;
+        double cpu;
+    };
+    // One refreshAll of a freshly loaded model, with or without the window's content.
+    const auto cycle = [&](bool withView) {
+        OstrelModel model(false, prompts);
+        if (model.profiles().size() != profileCount)
+            throw std::runtime_error("servers.json did not load");
+        std::unique_ptr<OstrelView> view;
+        if (withView) {
+            view = std::make_unique<OstrelView>(model);
+            view->resize(1100, 780);
+            view->show();
+            QApplication::processEvents();
+        }
+        const double cpuBefore = threadCpuMilliseconds();
+        const double stall =
+            watchEventLoop([&] { model.refreshAll(); }, [&] { return !model.busy(); }).longestStall;
+        const double cpu = threadCpuMilliseconds() - cpuBefore;
+        int updated = 0;
+        for (const ServerProfile& profile : profiles)
+            updated += model.snapshots().contains(profile.id) ? 1 : 0;
+        if (updated != profileCount / serverEvery)
+            throw std::runtime_error("the sshd profiles were not all collected");
+        return Cycle{stall, cpu};
+    };
 
-    const double refreshing =
-        watchEventLoop([&] { model.refreshAll(); }, [&] { return !model.busy(); }).longestStall;
-    int updated = 0;
-    for (const ServerProfile& profile : profiles)
-        updated += model.snapshots().contains(profile.id) ? 1 : 0;
-    if (updated != profileCount / serverEvery)
-        throw std::runtime_error("the sshd profiles were not all collected");
+    std::vector<double> modelStalls, viewStalls, modelCpu, viewCpu;
+    for (int round = 0; round < rounds; ++round) {
+        const Cycle alone = cycle(false);
+        const Cycle drawn = cycle(true);
+        modelStalls.push_back(alone.stall);
+        viewStalls.push_back(drawn.stall);
+        modelCpu.push_back(alone.cpu);
+        viewCpu.push_back(drawn.cpu - alone.cpu);
+    }
 
     QElapsedTimer idle;
     idle.start();
@@ -104,7 +144,13 @@ int measure() {
     SideBySide bench{"event loop: refreshAll of 100 hosts", "longest stall, refreshing",
                      "longest stall, idle", 16, 1};
     bench.bound = SideBySide::Bound::ours;
-    bench.report({refreshing}, {idling});
+    bench.report(modelStalls, {idling});
+    SideBySide drawn{"event loop: refreshAll, real view", "longest stall, with view",
+                     "longest stall, model only", 8, 1};
+    drawn.bound = SideBySide::Bound::ours;
+    drawn.report(viewStalls, modelStalls);
+    SideBySide cpu{"main-thread CPU per refreshAll", "added by the view", "model alone", 1, 1};
+    cpu.report(viewCpu, modelCpu);
     return 0;
 }
 
@@ -112,7 +158,9 @@ int measure() {
 
 int main(int argc, char** argv) {
     forwardAskpass(argc, argv, RERAZIDEVARA_BINARY);
-    const QCoreApplication application(argc, argv);
+    // The view draws into offscreen buffers: the work of a real window, without one.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QApplication application(argc, argv);
     try {
         return measure();
     } catch (const std::exception& failure) {

@@ -174,15 +174,25 @@ void OstrelView::showDetails() {
     m_detail->showDetails(selected.has_value());
 }
 
+// A cycle stores one snapshot after another; only the selected server's new one
+// changes what the pane shows.
 void OstrelView::showSnapshot() {
-    m_detail->sample()->setSnapshot(m_model.snapshot());
+    std::optional<ServerSnapshot> snapshot = m_model.snapshot();
+    if (snapshot == m_shownSnapshot)
+        return;
+    m_detail->sample()->setSnapshot(snapshot);
+    m_shownSnapshot = std::move(snapshot);
 }
 
 void OstrelView::showErrors() {
     const std::optional<QUuid>& id = m_model.selectedID();
     const auto error = id ? m_model.errors().constFind(*id) : m_model.errors().cend();
-    m_detail->errorBox()->setError(
-        error == m_model.errors().cend() ? std::nullopt : std::optional<QString>(*error));
+    std::optional<QString> shown =
+        error == m_model.errors().cend() ? std::nullopt : std::optional<QString>(*error);
+    if (shown == m_shownError)
+        return;
+    m_detail->errorBox()->setError(shown);
+    m_shownError = std::move(shown);
 }
 
 void OstrelView::showUnits() {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "ReraziDevara/App/ViewStyle.h"
+#include "core/records/ServerSnapshot.h"
 
 #include <QColor>
 #include <QWidget>
+
+#include <optional>
 
 class DetailPane;
 class ErrorBanner;
@@ -39,4 +42,7 @@ private:
     DetailPane* m_detail;
     StatusBar* m_status;
     ProfileEditor* m_editor;
+    // What the detail pane shows now, so that changes of other servers redraw nothing.
+    std::optional<ServerSnapshot> m_shownSnapshot;
+    std::optional<QString> m_shownError;
 };

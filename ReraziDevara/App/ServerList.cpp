@@ -67,7 +67,8 @@ void ServerList::setSelectedID(const std::optional<QUuid>& id) {
         clearSelection();
         return;
     }
-    setCurrentRow(static_cast<int>(index));
+    if (currentRow() != index || !item(static_cast<int>(index))->isSelected())
+        setCurrentRow(static_cast<int>(index));
 }
 
 // Rows measured before the window was first shown were measured unpolished.

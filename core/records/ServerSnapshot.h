@@ -38,4 +38,6 @@ struct ServerSnapshot {
     double diskPercent() const;
     // "<days> 天 <hours> 小时", uptime capped at 100 years of 365 days.
     QString uptimeText() const;
+
+    bool operator==(const ServerSnapshot&) const = default;
 };
