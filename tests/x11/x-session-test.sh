@@ -30,15 +30,14 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Polls a command for up to 30 s (generous: the machine may be loaded).
+# Polls a command for up to 60 s (generous: the machine may be loaded).
 await() {
     what=$1
     shift
-    tries=0
+    deadline=$(($(date +%s) + 60))
     until "$@" >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ "$tries" -le 300 ] || fail "timed out waiting for $what"
-        sleep 0.1
+        [ "$(date +%s)" -le "$deadline" ] || fail "timed out waiting for $what"
+        sleep 0.2
     done
 }
 nonempty() { [ -s "$1" ]; }
@@ -69,18 +68,26 @@ env -u QT_QPA_PLATFORM TMPDIR="$TEST_ROOT/tmp" LANG=zh_CN.UTF-8 LC_ALL= \
 program_pid=$!
 pids="$pids $program_pid"
 
-# The program's top-level windows that the window manager manages, with the title.
+# The program's windows that the window manager manages: "<id> <title>" each.
 managed() {
-    for window in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
-        xprop -id "$window" WM_STATE 2>/dev/null | grep -q "window state" || continue
-        printf '%s %s\n' "$window" \
-            "$(LC_ALL=C.UTF-8 xprop -id "$window" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')"
+    for window in $(xprop -root _NET_CLIENT_LIST | sed -n 's/^[^#]*# //p' | tr -d ,); do
+        LC_ALL=C.UTF-8 xprop -id "$window" _NET_WM_PID _NET_WM_NAME 2>/dev/null |
+            sed -n -e "s/^_NET_WM_PID(CARDINAL) = $program_pid\$/pid/p" \
+                -e 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p' |
+            awk -v window="$window" 'NR == 1 && $0 != "pid" { exit } NR == 2 { print window, $0 }'
     done
 }
 titled() { managed | grep -q " $1\$"; }
 untitled() { ! titled "$1"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
-window_titled() { managed | sed -n "s/^\([0-9]*\) $1\$/\1/p" | head -n 1; }
+window_titled() { managed | sed -n "s/^\(0x[0-9a-f]*\) $1\$/\1/p" | head -n 1; }
+# Keys go to whatever has the focus: the window they are meant for gets it first.
+keys_to() {
+    window=$1
+    shift
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+    xdotool key --delay 50 "$@"
+}
 # "width height" of a window, or of its largest child.
 size_of() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}'; }
 largest_child() {
@@ -114,16 +121,17 @@ await "the editor" titled "添加服务器"
 editor=$(window_titled "添加服务器")
 shot editor
 # The name field has the focus and Tab leads to "选择…"; Return presses it.
-xdotool key --delay 50 Tab Tab Tab Tab Tab Tab Return
+keys_to "$editor" Tab Tab Tab Tab Tab Tab Return
 await "the key chooser" titled "选择私钥"
+chooser=$(window_titled "选择私钥")
 # It opens in ~/.ssh; the first entry is the key, and Return chooses it.
 sleep 1
 shot chooser
-xdotool key --delay 100 Down Return
+keys_to "$chooser" Down Return
 await "the key chooser to close" untitled "选择私钥"
-xdotool key Escape
+keys_to "$editor" Escape
 await "the editor to close" untitled "添加服务器"
-xdotool key ctrl+q
+keys_to "$main" ctrl+q
 await "the program to quit" gone "$program_pid"
 status=0
 wait "$program_pid" || status=$?
