@@ -40,6 +40,8 @@ struct Answer {
 struct Case {
     const char* name;
     Answer answer;
+    // The answer to a journal read of "ssh" rather than to a collection.
+    bool journal = false;
     bool timeToShow = false;
 };
 
@@ -60,12 +62,14 @@ std::vector<Case> cases() {
     bidi.services = {Service{QStringLiteral("ngi") + zeroWidthSpace + QStringLiteral("nx"),
                              rightToLeftOverride + QStringLiteral("unknown")}};
     return {
-        {"combining marks as error text", {combiningMarks(500'000).toUtf8(), 3}, true},
-        {"combining marks as hostname", {metrics(combiningHost)}, true},
+        {"combining marks as error text", {combiningMarks(500'000).toUtf8(), 3}, false, true},
+        {"combining marks as hostname", {metrics(combiningHost)}, false, true},
         {"20,000 services", {metrics(flood)}},
         {"long texts", {metrics(longTexts)}},
         {"long error without spaces", {QByteArray(1'000'000, 'x'), 1}},
         {"bidi and zero-width texts", {metrics(bidi)}},
+        {"journal: combining marks", {combiningMarks(500'000).toUtf8()}, true, true},
+        {"journal: 1,000,000 empty lines", {QByteArray(1'000'000, '\n')}, true},
     };
 }
 
@@ -104,14 +108,25 @@ int measure() {
 
     // Until the model is idle and the loop has turned a few more times, which
     // handles the layout and paint requests the new texts posted.
-    const auto collect = [&](const Answer& answer) {
+    const auto collect = [&](const Answer& answer, bool journal) {
         server.answerEverySession(answer.output, answer.status);
         int ticksIdle = 0;
-        return watchEventLoop([&] { model.refreshSelected(false); },
-                              [&] { return !model.busy() && ++ticksIdle >= 3; });
+        return watchEventLoop(
+            [&] {
+                if (journal)
+                    model.readLogs();
+                else
+                    model.refreshSelected(false);
+            },
+            [&] { return !model.busy() && ++ticksIdle >= 3; });
     };
     const Answer benign{metrics(Metrics{})};
-    collect(benign);
+    QByteArray lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "2026-12-21T01:00:00+0000 web-01 sshd[812]: Accepted publickey for root\n";
+    const Answer benignJournal{lines};
+    collect(benign, false);
+    model.setSelectedUnit(QStringLiteral("ssh"));
 
     for (const Case& row : cases()) {
         std::vector<double> stalls;
@@ -119,8 +134,8 @@ int measure() {
         std::vector<double> shown;
         std::vector<double> benignShown;
         for (int i = 0; i < rounds; ++i) {
-            const LoopTimes hostile = collect(row.answer);
-            const LoopTimes plain = collect(benign);
+            const LoopTimes hostile = collect(row.answer, row.journal);
+            const LoopTimes plain = collect(row.journal ? benignJournal : benign, row.journal);
             stalls.push_back(hostile.longestStall);
             benignStalls.push_back(plain.longestStall);
             shown.push_back(hostile.elapsed);
@@ -131,7 +146,7 @@ int measure() {
         stall.bound = SideBySide::Bound::ours;
         stall.report(stalls, benignStalls);
         if (row.timeToShow) {
-            SideBySide show{std::string("hostile: ") + row.name, "refresh until shown",
+            SideBySide show{std::string("hostile: ") + row.name, "until shown",
                             "well-behaved answer", showTarget, rounds};
             show.bound = SideBySide::Bound::ours;
             show.report(shown, benignShown);
