@@ -2,7 +2,8 @@
 # The sanitizer pass. First every suite, Qt layers included, built with GCC,
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the core built with clang
 # under the same sanitizers, its tests, and a short bounded run of each libFuzzer
-# target from its seed corpus.
+# target from its seed corpus; last the runner's and the model's tests under
+# ThreadSanitizer.
 #   FUZZ_SECONDS  seconds per fuzz target (default 20)
 set -eu
 cd "$(dirname "$0")/.."
@@ -42,3 +43,17 @@ for fuzzer in $fuzzers; do
         "$work/$name" 2>"$work/$name.log" || { tail -n 60 "$work/$name.log"; exit 1; }
     tail -n 1 "$work/$name.log"
 done
+
+# The runner supervises each child from several threads and the model hands its
+# work to Qt's pool. Qt and GLib are not built with ThreadSanitizer, so what happens
+# inside them is left out (tests/support/tsan.supp), and G_SLICE has GLib allocate
+# with plain malloc and free, which the checker follows.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRERAZIDEVARA_TSAN=ON \
+    -DRERAZIDEVARA_WERROR=ON
+threaded="runner_test model_storage_test model_remote_test"
+# shellcheck disable=SC2086
+cmake --build build-tsan --target $threaded
+regex=$(echo "$threaded" | sed 's/ /|/g')
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/support/tsan.supp" \
+    G_SLICE=always-malloc ctest --test-dir build-tsan -R "^($regex)\$" --output-on-failure \
+    -j"$(nproc)"
