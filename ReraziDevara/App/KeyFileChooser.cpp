@@ -1,5 +1,7 @@
 #include "ReraziDevara/App/KeyFileChooser.h"
 
+#include "core/base/HomePath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -74,7 +76,7 @@ KeyFileChooser::KeyFileChooser(const QString& startDirectory, const QString& con
     connect(m_confirm, &QPushButton::clicked, this, &KeyFileChooser::confirm);
 
     if (!openDirectory(startDirectory))
-        openDirectory(QDir::homePath());
+        openDirectory(homeDirectory().value_or(QStringLiteral("/")));
     m_view->setFocus();
 }
 
