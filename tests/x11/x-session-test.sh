@@ -59,10 +59,6 @@ shot() {
     [ -z "$shots" ] || "$grab" "$shots/$1.png" 2>/dev/null || fail "no screenshot $1"
 }
 
-# In a sanitizer build, leaks of the system's libraries are not the program's.
-LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export LSAN_OPTIONS
-
 # Temporary files of the program count as files written outside its directory.
 mkdir -p "$TEST_ROOT/tmp" "$HOME/.ssh"
 : >"$HOME/.ssh/id_ed25519"
