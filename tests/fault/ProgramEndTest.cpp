@@ -2,6 +2,7 @@
 // whose session never finishes: SIGTERM, SIGINT and SIGHUP take the normal quit
 // path (status 0, ssh ended, the one-shot copy withdrawn); after SIGKILL, which no
 // process can catch, ssh dies with it and the copy is withdrawn by a later launch.
+#include "core/credentials/AnswerChannel.h"
 #include "core/credentials/OstrelSecrets.h"
 #include "core/credentials/StaleRequests.h"
 #include "core/records/ProfileJson.h"
@@ -69,6 +70,13 @@ std::optional<int> reap(pid_t pid, std::chrono::milliseconds limit) {
     return status;
 }
 
+// Answer channels in the runtime directory: where the provider has no in-memory
+// collection the one-shot copy waits there instead of in the store.
+QStringList channels() {
+    return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+        .entryList({QStringLiteral("rerazidevara-askpass-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
 class ProgramEndTest : public ModelRemoteTest, public ::testing::WithParamInterface<Ending> {
 protected:
     // A key whose session never finishes, whatever command is sent (as with a
@@ -110,7 +118,8 @@ TEST_P(ProgramEndTest, NothingOutlivesTheProgram) {
     const bool hanging = waitUntil(
         [&] {
             ssh = sshChildOf(program);
-            return ssh && logins() > loginsBefore && askpassAccounts().size() > before.size();
+            return ssh && logins() > loginsBefore &&
+                   (askpassAccounts().size() > before.size() || !channels().isEmpty());
         },
         60s);
     if (!hanging) {
@@ -120,6 +129,7 @@ TEST_P(ProgramEndTest, NothingOutlivesTheProgram) {
                << server().log().toStdString();
     }
     const QStringList stored = askpassAccounts();
+    const QStringList openChannels = channels();
 
     ASSERT_EQ(::kill(program, GetParam().signal), 0);
     const std::optional<int> status = reap(program, 30s);
@@ -140,7 +150,12 @@ TEST_P(ProgramEndTest, NothingOutlivesTheProgram) {
         EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 0);
         EXPECT_EQ(askpassAccounts(), before) << "the one-shot copy was left in the store";
+        EXPECT_EQ(channels().join(u' ').toStdString(), "") << "the answer channel was left";
     } else {
+        // A killed program's channel goes at the next launch.
+        EXPECT_EQ(channels(), openChannels) << "nothing removed the killed run's channel";
+        AnswerChannel::removeLeftovers();
+        EXPECT_EQ(channels().join(u' ').toStdString(), "");
         EXPECT_EQ(askpassAccounts(), stored) << "the copy of a killed run stays until a launch";
         // A launch now must leave it alone: it could be a running instance's.
         OstrelSecrets::withdrawRequestsCreatedBefore(std::chrono::system_clock::now() -
