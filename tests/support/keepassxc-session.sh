@@ -98,7 +98,9 @@ mkdir -p "$dir/tmp"
 printf 'throwaway\n' | TMPDIR="$dir/tmp" QT_QPA_PLATFORM=offscreen keepassxc --config "$dir/keepassxc.ini" \
     --localconfig "$dir/local.ini" --pw-stdin "$database" >"$log" 2>&1 &
 keepassxc=$!
-trap 'kill "$keepassxc" 2>/dev/null || :; wait "$keepassxc" 2>/dev/null || :' EXIT INT TERM
+# SIGKILL: asked to quit, KeePassXC may wait for a person to answer about unsaved
+# changes, and the database is thrown away anyway.
+trap 'kill -KILL "$keepassxc" 2>/dev/null || :; wait "$keepassxc" 2>/dev/null || :' EXIT INT TERM
 
 # Ready when KeePassXC itself (not a D-Bus-activated gnome-keyring) owns the name and
 # its default collection is the unlocked database.
@@ -130,4 +132,11 @@ export RERAZIDEVARA_TEST_PROVIDER=keepassxc
 export RERAZIDEVARA_TEST_DATABASE="$database"
 status=0
 "$@" || status=$?
+if ! kill -0 "$keepassxc" 2>/dev/null; then
+    ended=0
+    wait "$keepassxc" || ended=$?
+    echo "keepassxc-session.sh: KeePassXC ended during the test, status $ended" >&2
+    sed 's/^/  keepassxc: /' "$log" >&2
+    [ "$status" -ne 0 ] || status=1
+fi
 exit "$status"
