@@ -1,5 +1,6 @@
 #include "ReraziDevara/App/DetailFooter.h"
 #include "ReraziDevara/App/DetailHeader.h"
+#include "ReraziDevara/App/ElidedLabel.h"
 #include "ReraziDevara/App/HeaderBar.h"
 #include "ReraziDevara/App/LogSection.h"
 #include "ReraziDevara/App/MetricCard.h"
@@ -143,6 +144,28 @@ TEST(BusyTest, DisablesTheActionsAndShowsCancel) {
     }
     header.setState(false, false);
     EXPECT_FALSE(child<QPushButton>(header, "refreshAll")->isEnabled());
+}
+
+TEST(DetailHeaderTest, LongNameAndHostGiveWayToTheButtons) {
+    ServerProfile profile;
+    profile.name = QString(120, u'n');
+    profile.host = QString(120, u'h') + QStringLiteral(".example.org");
+    DetailHeader header(ViewStyle::defaultAccent());
+    header.setProfile(profile);
+    // The detail pane's content at the smallest window.
+    header.resize(650 - 2 * 24, header.sizeHint().height());
+    header.show();
+    ASSERT_LE(header.minimumSizeHint().width(), header.width());
+
+    for (const char* name : {"edit", "refreshSelected"}) {
+        const auto* button = child<QPushButton>(header, name);
+        EXPECT_LE(button->geometry().right(), header.width() - 1) << name;
+    }
+    for (const char* name : {"detailTitle", "detailAddress"}) {
+        const auto* label = child<ElidedLabel>(header, name);
+        EXPECT_NE(label->shownText(), label->text()) << name << " is not cut";
+        EXPECT_EQ(label->toolTip(), label->text()) << name;
+    }
 }
 
 TEST(AddressTest, PortHasNoGroupingSeparator) {
