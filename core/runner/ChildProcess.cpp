@@ -51,8 +51,8 @@ struct LaunchPlan {
     ::_exit(127);
 }
 
-// Runs in the child of a fork in a threaded process: only async-signal-safe system
-// calls until the exec, on memory that nothing changes any more.
+// Runs in the child of a vfork in a threaded process, on this process's memory: only
+// async-signal-safe calls until the exec, and no writes but to its own locals.
 [[noreturn]] void becomeChild(const LaunchPlan& plan) noexcept {
     // Killed when the thread that forked it ends, which includes every way this
     // process can die, SIGKILL and crashes too. That thread waits for the child
@@ -102,6 +102,17 @@ struct LaunchPlan {
 
     ::execve(plan.executable, plan.argv, plan.envp);
     failLaunch(report);
+}
+
+// vfork, not fork: the child borrows this process's memory until its exec instead
+// of having the page tables copied, which for a window process of 100 MB took
+// 19 ms instead of 2 ms per launch and held up its other threads meanwhile. The
+// child writes nothing but its own stack frames below this one.
+[[gnu::noinline]] pid_t startChild(const LaunchPlan& plan) {
+    const pid_t pid = ::vfork();
+    if (pid == 0)
+        becomeChild(plan);
+    return pid;
 }
 
 void reap(pid_t pid) {
@@ -158,15 +169,13 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const Command& command, int ou
 
     const LaunchPlan plan{command.executable.c_str(), argv.data(), envp.data(), output,
                           reportWrite.get(),          ::getpid()};
-    // Blocked across the fork, so that no handler of this process ever runs in the
+    // Blocked across the vfork, so that no handler of this process ever runs in the
     // child; the child unblocks them only once their dispositions are the defaults.
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        becomeChild(plan);
+    const pid_t pid = startChild(plan);
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0)
