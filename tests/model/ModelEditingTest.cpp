@@ -5,6 +5,7 @@
 #include "core/ssh/OstrelPaths.h"
 #include "core/ssh/OstrelSSH.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/FileMode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -165,7 +166,7 @@ TEST_F(ModelEditingTest, TrimsHostAndUserButNotName) {
 
     // What was published is what the file holds, and the file is private.
     EXPECT_EQ(decodeProfiles(*fileBytes(OstrelModel::profilesURL())), model->profiles());
-    EXPECT_EQ(fileMode(OstrelModel::profilesURL()), 0600);
+    EXPECT_EQ(modeOf(OstrelModel::profilesURL()), 0600u);
     EXPECT_EQ(model->selectedID(), saved.id);
     EXPECT_EQ(model->messages().value(saved.id), QStringLiteral("尚未连接"));
 }

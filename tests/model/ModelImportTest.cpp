@@ -2,6 +2,7 @@
 #include "core/records/ProfileJson.h"
 #include "core/ssh/OstrelSSH.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/FileMode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +55,7 @@ TEST_F(ModelImportTest, AppendsInOrderWithOneWriteAndSelectsTheFirst) {
     EXPECT_EQ(model->profiles(), before + added);
     EXPECT_EQ(listChanges, 1);
     EXPECT_EQ(decodeProfiles(*fileBytes(OstrelModel::profilesURL())), before + added);
-    EXPECT_EQ(fileMode(OstrelModel::profilesURL()), 0600);
+    EXPECT_EQ(modeOf(OstrelModel::profilesURL()), 0600u);
     EXPECT_EQ(model->selectedID(), added[0].id);
     EXPECT_TRUE(model->selectedUnit().isEmpty());
     for (const ServerProfile& profile : added) {

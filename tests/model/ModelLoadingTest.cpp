@@ -3,6 +3,7 @@
 #include "core/records/ProfileJson.h"
 #include "core/ssh/OstrelPaths.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/FileMode.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,7 +150,7 @@ TEST_P(ModelLoadingTest, LoadsOrReportsTheFile) {
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 30'000);
 
-    EXPECT_EQ(fileMode(OstrelPaths::support()), 0700);
+    EXPECT_EQ(modeOf(OstrelPaths::support()), 0700u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ModelLoadingTest, ::testing::ValuesIn(loadCases),

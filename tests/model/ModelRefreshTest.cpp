@@ -3,6 +3,7 @@
 #include "core/credentials/OstrelSecrets.h"
 #include "core/ssh/OstrelSSH.h"
 #include "tests/model/ModelRemoteFixture.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/LivenessTicker.h"
 #include "tests/support/ToolRun.h"
 
@@ -68,7 +69,7 @@ TEST_F(ModelRefreshTest, FirstConnectionAsksTrustsOnConfirmationAndCollects) {
     EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("确认并信任")}));
     EXPECT_FALSE(trustedBeforeAnswer);
     ASSERT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(fileMode(file), 0600);
+    EXPECT_EQ(modeOf(file), 0600u);
     const QString fingerprints = fingerprintsOf(file);
     EXPECT_TRUE(fingerprints.contains(QStringLiteral("SHA256:")));
     EXPECT_EQ(alert.informative,

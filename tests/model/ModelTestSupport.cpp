@@ -12,7 +12,6 @@
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 void PrintTo(const QString& text, std::ostream* out) {
@@ -39,13 +38,6 @@ std::optional<QByteArray> fileBytes(const QString& path) {
 
 void writeProfiles(const QList<ServerProfile>& profiles) {
     writeFile(OstrelModel::profilesURL(), encodeProfiles(profiles));
-}
-
-int fileMode(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return static_cast<int>(status.st_mode & 07777);
 }
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds) {

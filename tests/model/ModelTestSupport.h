@@ -22,8 +22,6 @@ void writeFile(const QString& path, const QByteArray& data);
 // The file's bytes, or none when it does not exist.
 std::optional<QByteArray> fileBytes(const QString& path);
 void writeProfiles(const QList<ServerProfile>& profiles);
-// The permission bits of path (0600), or -1 when it cannot be read.
-int fileMode(const QString& path);
 
 // Turns the event loop until condition holds or milliseconds have passed.
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 60'000);

@@ -6,6 +6,7 @@
 #include "core/ssh/OstrelSSH.h"
 #include "tests/ssh/AskpassItems.h"
 #include "tests/ssh/Listing.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/TestProvider.h"
 
 #include <QDir>
@@ -52,11 +53,6 @@ const QStringList keyBlock{
     QStringLiteral("-o"), QStringLiteral("PreferredAuthentications=publickey"),
     QStringLiteral("-o"), QStringLiteral("PasswordAuthentication=no"),
     QStringLiteral("-o"), QStringLiteral("KbdInteractiveAuthentication=no")};
-
-mode_t permissions(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
 
 QByteArray contents(const QString& path) {
     QFile file(path);
@@ -165,8 +161,8 @@ TEST_F(EnvironmentTest, WritesTheWrapperAndNamesAFreshRequest) {
     const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     EXPECT_EQ(contents(wrapper),
               QStringLiteral("#!/bin/sh\nexec '%1' --askpass \"$@\"\n").arg(executable).toUtf8());
-    EXPECT_EQ(permissions(wrapper), 0700u);
-    EXPECT_EQ(permissions(directory()), 0700u);
+    EXPECT_EQ(modeOf(wrapper), 0700u);
+    EXPECT_EQ(modeOf(directory()), 0700u);
 
     ASSERT_TRUE(first.requestID);
     EXPECT_EQ(first.requestID->size(), 44);
@@ -244,7 +240,7 @@ TEST_F(TrustTest, ReplacesTheWholeFileWithOwnerOnlyAccess) {
     ssh.trust("[127.0.0.1]:2222 ssh-ed25519 AAAAnew\n");
 
     EXPECT_EQ(contents(ssh.knownHosts()), "[127.0.0.1]:2222 ssh-ed25519 AAAAnew\n");
-    EXPECT_EQ(permissions(ssh.knownHosts()), 0600u);
+    EXPECT_EQ(modeOf(ssh.knownHosts()), 0600u);
 }
 
 TEST_F(TrustTest, RefusesToWriteAnOverride) {
