@@ -2,6 +2,7 @@
 
 #include "core/base/Errors.h"
 #include "core/base/UuidText.h"
+#include "core/credentials/ClientConfirmation.h"
 #include "core/credentials/SecretConversation.h"
 #include "core/credentials/StoreFailure.h"
 #include "core/credentials/StoreNotice.h"
@@ -84,7 +85,14 @@ void store(SecretConversation& conversation, const QString& secret, bool oneShot
     const GObjectListPtr existing = conversation.items(SECRET_SEARCH_NONE);
     try {
         if (existing) {
-            conversation.replaceData(SECRET_ITEM(existing->data), data);
+            auto* item = SECRET_ITEM(existing->data);
+            // An item locked to this process alone (its collection open) refuses a
+            // replacement until it is opened to this process; one in a locked
+            // collection goes on as ever.
+            if (!oneShot && secret_item_get_locked(item) &&
+                ClientConfirmation::open(conversation, item) == false)
+                throw StoreFailure(StoreCause::locked);
+            conversation.replaceData(item, data);
             checkReplaced(conversation, secret);
         } else {
             // One-shot copies live in the in-memory session collection so that they
@@ -136,12 +144,22 @@ bool validRequestID(const QString& id) {
 
 std::optional<QString> read(const QString& account) {
     try {
-        SecretConversation conversation = conversationFor(account, false);
+        // Only a profile credential may ever raise a question, and only in the
+        // long-lived program: one-shot copies are read by askpass processes, a fresh
+        // client each, and live where nothing confirms access.
+        const bool mayAsk = !validRequestID(account);
+        SecretConversation conversation = conversationFor(account, mayAsk);
         // Without SECRET_SEARCH_UNLOCK a locked item comes back without its secret
         // rather than raising an unlock prompt.
         const GObjectListPtr found = conversation.items(SECRET_SEARCH_LOAD_SECRETS);
-        if (found ? secret_item_get_locked(SECRET_ITEM(found->data)) : defaultLocked(conversation))
-            StoreNotice::note(StoreCause::locked);
+        if (found ? secret_item_get_locked(SECRET_ITEM(found->data))
+                  : defaultLocked(conversation)) {
+            if (!found || !mayAsk ||
+                ClientConfirmation::open(conversation, SECRET_ITEM(found->data)) != true) {
+                StoreNotice::note(StoreCause::locked);
+                return std::nullopt;
+            }
+        }
         return secretOf(found.get());
     } catch (const StoreFailure& failure) {
         StoreNotice::note(failure.cause());

@@ -1,5 +1,6 @@
 #include "core/credentials/SecretConversation.h"
 
+#include "core/credentials/ClientConfirmation.h"
 #include "core/credentials/ErrorCause.h"
 #include "core/credentials/PromptWatchingService.h"
 #include "core/credentials/SessionBus.h"
@@ -30,6 +31,7 @@ SecretConversation::SecretConversation(const QString& service, const QString& ac
     , m_loop(replyLimit, promptLimit) {
     if (!SessionBus::reachableWithoutLaunching())
         throw StoreFailure(StoreCause::noService);
+    ClientConfirmation::releaseClosedConnection();
     const auto result = m_loop.run([this](GAsyncReadyCallback callback, gpointer userData) {
         secret_service_open(promptWatchingServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION,
                             m_loop.cancellable(), callback, userData);
@@ -59,6 +61,29 @@ GObjectPtr<SecretCollection> SecretConversation::collection(const char* alias) {
     GObjectPtr<SecretCollection> found(secret_collection_for_alias_finish(result.get(), &error));
     check(error);
     return found;
+}
+
+bool SecretConversation::collectionLocked(const char* path) {
+    GDBusConnection* bus = connection();
+    const auto result = m_loop.run([&](GAsyncReadyCallback callback, gpointer userData) {
+        g_dbus_connection_call(bus, g_dbus_proxy_get_name(G_DBUS_PROXY(m_service.get())), path,
+                               "org.freedesktop.DBus.Properties", "Get",
+                               g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                               m_loop.cancellable(), callback, userData);
+    });
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(bus, result.get(), &error);
+    check(error);
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    const bool understood = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN);
+    const bool locked = understood && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    if (!understood)
+        throw StoreFailure(StoreCause::notUnderstood);
+    return locked;
 }
 
 GObjectListPtr SecretConversation::serviceItems() {
@@ -106,4 +131,30 @@ void SecretConversation::remove(SecretItem* item) {
     GError* error = nullptr;
     secret_item_delete_finish(item, result.get(), &error);
     check(error);
+}
+
+int SecretConversation::unlock(GList* items) {
+    const auto result = m_loop.run([&](GAsyncReadyCallback callback, gpointer userData) {
+        secret_service_unlock(m_service.get(), items, m_loop.cancellable(), callback, userData);
+    });
+    GError* error = nullptr;
+    const int unlocked =
+        secret_service_unlock_finish(m_service.get(), result.get(), nullptr, &error);
+    check(error);
+    return unlocked;
+}
+
+void SecretConversation::loadSecret(SecretItem* item) {
+    const auto result = m_loop.run([&](GAsyncReadyCallback callback, gpointer userData) {
+        secret_item_load_secret(item, m_loop.cancellable(), callback, userData);
+    });
+    GError* error = nullptr;
+    const bool loaded = secret_item_load_secret_finish(item, result.get(), &error);
+    check(error);
+    if (!loaded)
+        throw StoreFailure(StoreCause::locked);
+}
+
+GDBusConnection* SecretConversation::connection() const {
+    return g_dbus_proxy_get_connection(G_DBUS_PROXY(m_service.get()));
 }

@@ -15,7 +15,7 @@
 // keeps delivering signals to a main context that is gone.
 //
 // Every failing call throws StoreFailure with the store's cause for it (ErrorCause.h).
-// Never unlocks anything by itself.
+// Unlocks nothing unless asked to (unlock).
 class SecretConversation {
 public:
     // Throws StoreFailure when no session bus can be found without launching one
@@ -31,6 +31,9 @@ public:
     // has no collection under that alias.
     GObjectPtr<SecretCollection> collection(const char* alias);
 
+    // Whether the collection at a D-Bus object path is locked, as the service says now.
+    bool collectionLocked(const char* path);
+
     // Every item of the service, whatever its account; no secrets loaded, nothing
     // unlocked.
     GObjectListPtr serviceItems();
@@ -42,6 +45,18 @@ public:
     void create(const char* collection, const QByteArray& data);
 
     void remove(SecretItem* item);
+
+    // Asks the service to unlock items, which may show a prompt (the only call here
+    // that gets the prompt limit). Returns how many it reports unlocked; a dismissed
+    // prompt unlocks none.
+    int unlock(GList* items);
+
+    // Loads the secret of item anew, after an unlock: the one loaded by items() came
+    // while it was locked. Throws StoreFailure(locked) when the service still refuses.
+    void loadSecret(SecretItem* item);
+
+    // The bus connection this exchange runs on (the process's shared one).
+    GDBusConnection* connection() const;
 
 private:
     QString m_label;

@@ -1,0 +1,115 @@
+#include "core/credentials/ClientConfirmation.h"
+
+#include "core/credentials/SecretConversation.h"
+#include "core/credentials/StoreFailure.h"
+
+#include <cstddef>
+#include <gio/gio.h>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Held for a whole question, so that a second caller finds it answered.
+std::mutex turn;
+std::set<std::string> askedPaths; // guarded by turn
+
+// Its own lock: releaseClosedConnection runs at the start of every exchange, also
+// while another thread waits for the user's answer.
+std::mutex connectionLock;
+GDBusConnection* kept = nullptr; // guarded by connectionLock
+
+const char* pathOf(gpointer proxy) {
+    return g_dbus_proxy_get_object_path(G_DBUS_PROXY(proxy));
+}
+
+void keep(GDBusConnection* connection) {
+    const std::lock_guard lock(connectionLock);
+    if (kept == connection)
+        return;
+    if (kept != nullptr)
+        g_object_unref(kept);
+    kept = G_DBUS_CONNECTION(g_object_ref(connection));
+    // GLib's shared connection ends the process when the bus goes away. Held for
+    // good, it would do so whenever the session bus ends, not only mid-exchange; a
+    // failed exchange is what the store reports instead.
+    g_dbus_connection_set_exit_on_close(kept, FALSE);
+}
+
+// A list that borrows its elements.
+using BorrowedList = std::unique_ptr<GList, decltype(&g_list_free)>;
+
+// The items of the application locked in the collection under prefix and not asked
+// about yet, item first. Borrowed from all and item.
+BorrowedList waitingItems(GList* all, SecretItem* item, const std::string& prefix) {
+    GList* waiting = nullptr;
+    for (GList* other = all; other != nullptr; other = other->next) {
+        const std::string_view path = pathOf(other->data);
+        if (secret_item_get_locked(SECRET_ITEM(other->data)) && path.starts_with(prefix) &&
+            path != pathOf(item) && !askedPaths.contains(std::string(path)))
+            waiting = g_list_prepend(waiting, other->data);
+    }
+    return {g_list_prepend(waiting, item), g_list_free};
+}
+
+// Asks the service to unlock the waiting items; true when it unlocked any.
+bool ask(SecretConversation& conversation, SecretItem* item, const std::string& prefix) {
+    const GObjectListPtr all = conversation.serviceItems();
+    const BorrowedList waiting = waitingItems(all.get(), item, prefix);
+    for (GList* asked = waiting.get(); asked != nullptr; asked = asked->next)
+        askedPaths.insert(pathOf(asked->data));
+    keep(conversation.connection());
+    try {
+        return conversation.unlock(waiting.get()) > 0;
+    } catch (const StoreFailure&) {
+        // Unanswered in time or refused: the items stay locked, as after a denial.
+        return false;
+    }
+}
+
+} // namespace
+
+namespace ClientConfirmation {
+
+std::optional<bool> open(SecretConversation& conversation, SecretItem* item) {
+    // Items live at "<collection>/<item>" (as the Secret Service lays its objects out);
+    // which collection is the default one does not matter: KeePassXC moves that
+    // alias to whichever database is active.
+    const std::string_view itemPath = pathOf(item);
+    const std::size_t slash = itemPath.rfind('/');
+    if (slash == std::string_view::npos || slash == 0)
+        return std::nullopt;
+    const std::string collectionPath(itemPath.substr(0, slash));
+    try {
+        if (conversation.collectionLocked(collectionPath.c_str()))
+            return std::nullopt;
+    } catch (const StoreFailure&) {
+        return std::nullopt;
+    }
+    const std::string prefix = collectionPath + '/';
+
+    const std::lock_guard lock(turn);
+    if (!askedPaths.contains(pathOf(item)) && !ask(conversation, item, prefix))
+        return false;
+    // The lock state libsecret keeps for item dates from before the question (which
+    // may have been another thread's): only the service can tell.
+    try {
+        conversation.loadSecret(item);
+    } catch (const StoreFailure&) {
+        return false;
+    }
+    return true;
+}
+
+void releaseClosedConnection() {
+    const std::lock_guard lock(connectionLock);
+    if (kept != nullptr && g_dbus_connection_is_closed(kept)) {
+        g_object_unref(kept);
+        kept = nullptr;
+    }
+}
+
+} // namespace ClientConfirmation
