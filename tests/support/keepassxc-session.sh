@@ -3,17 +3,25 @@
 # started headless on a throwaway database of the test's own, unlocked, with its
 # Secret Service integration on. Called by run-test.sh, which has already pointed
 # HOME and the XDG directories into a temporary directory.
-#   keepassxc-session.sh <test> [args...]
+#   keepassxc-session.sh [--confirm] <test> [args...]
 #
 # KeePassXC keeps the settings below in its own configuration file and the exposed
 # group in the database: the database is imported from an XML document that names
 # its root group as the exposed one, the only way keepassxc-cli offers to set it.
-# KeePassXC would ask a person to confirm each client's access and each deletion;
-# nobody can answer on an offscreen display, so both confirmations are off.
+# KeePassXC asks a person to confirm each client's access and each deletion; on an
+# offscreen display nobody can answer, so both confirmations are off. With
+# --confirm, access confirmation keeps KeePassXC's default (on) and KeePassXC runs
+# on a private Xvfb display, named to the test in DISPLAY, where the test answers
+# the question itself (xdotool).
 #
 # The test sees RERAZIDEVARA_TEST_PROVIDER=keepassxc and, in
 # RERAZIDEVARA_TEST_DATABASE, the database file.
 set -eu
+confirm=""
+if [ "${1-}" = "--confirm" ]; then
+    confirm=--confirm
+    shift
+fi
 
 fail() {
     echo "keepassxc-session.sh: $*" >&2
@@ -22,7 +30,9 @@ fail() {
 }
 
 missing=""
-for tool in dbus-run-session keepassxc keepassxc-cli gdbus; do
+tools="dbus-run-session keepassxc keepassxc-cli gdbus"
+[ -z "$confirm" ] || tools="$tools Xvfb xdotool"
+for tool in $tools; do
     command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
 done
 [ -z "$missing" ] ||
@@ -40,9 +50,13 @@ for dir in "$HOME" "${XDG_CONFIG_HOME:-}" "${XDG_RUNTIME_DIR:-}"; do
 done
 
 if [ "${1-}" != "--in-session" ]; then
-    exec dbus-run-session -- "$0" --in-session "$@"
+    exec dbus-run-session -- "$0" --in-session $confirm "$@"
 fi
 shift
+if [ "${1-}" = "--confirm" ]; then
+    confirm=--confirm
+    shift
+fi
 
 dir="$TEST_ROOT/keepassxc"
 mkdir -p "$dir"
@@ -91,16 +105,36 @@ ShowNotification=false
 ConfirmDeleteItem=false
 ConfirmAccessItem=false
 INI
+# KeePassXC's own default, without the setting, is to confirm.
+[ -z "$confirm" ] || sed -i '/^ConfirmAccessItem=/d' "$dir/keepassxc.ini"
+
+display=""
+platform=offscreen
+if [ -n "$confirm" ]; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+    xvfb=$!
+    trap 'kill "$xvfb" 2>/dev/null || :' EXIT INT TERM
+    for _ in $(seq 100); do
+        [ -s "$dir/display" ] && break
+        kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended during its start"
+        sleep 0.2
+    done
+    [ -s "$dir/display" ] || fail "Xvfb offered no display within 20 s"
+    display=:$(cat "$dir/display")
+    platform=xcb
+fi
 
 # KeePassXC keeps its single-instance lock and socket in the temporary directory:
 # one of its own lets tests run side by side.
 mkdir -p "$dir/tmp"
-printf 'throwaway\n' | TMPDIR="$dir/tmp" QT_QPA_PLATFORM=offscreen keepassxc --config "$dir/keepassxc.ini" \
-    --localconfig "$dir/local.ini" --pw-stdin "$database" >"$log" 2>&1 &
+printf 'throwaway\n' | TMPDIR="$dir/tmp" QT_QPA_PLATFORM=$platform DISPLAY=$display \
+    keepassxc --config "$dir/keepassxc.ini" --localconfig "$dir/local.ini" --pw-stdin \
+    "$database" >"$log" 2>&1 &
 keepassxc=$!
 # SIGKILL: asked to quit, KeePassXC may wait for a person to answer about unsaved
 # changes, and the database is thrown away anyway.
-trap 'kill -KILL "$keepassxc" 2>/dev/null || :; wait "$keepassxc" 2>/dev/null || :' EXIT INT TERM
+trap 'kill -KILL "$keepassxc" 2>/dev/null || :; wait "$keepassxc" 2>/dev/null || :
+    [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null || :' EXIT INT TERM
 
 # Ready when KeePassXC itself (not a D-Bus-activated gnome-keyring) owns the name and
 # its default collection is the unlocked database.
@@ -129,6 +163,11 @@ done
 [ -n "$ready" ] || fail "KeePassXC did not offer an unlocked default collection within 20 s"
 
 export RERAZIDEVARA_TEST_PROVIDER=keepassxc
+if [ -n "$confirm" ]; then
+    export DISPLAY="$display"
+else
+    unset DISPLAY
+fi
 export RERAZIDEVARA_TEST_DATABASE="$database"
 status=0
 "$@" || status=$?

@@ -6,6 +6,9 @@
 #                                              unlocked throwaway gnome-keyring
 #   run-test.sh --keepassxc <test> [args...]  the same with KeePassXC as the Secret
 #                                              Service instead
+#   run-test.sh --keepassxc-confirm <test> [args...]
+#                                              KeePassXC confirming each client's
+#                                              access, on a display of the test's own
 set -eu
 mode=$1
 shift
@@ -36,6 +39,11 @@ case "$mode" in
     unset SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY
     exec_dir=$(dirname "$0")
     "$exec_dir/keepassxc-session.sh" "$@"
+    ;;
+--keepassxc-confirm)
+    unset SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY
+    exec_dir=$(dirname "$0")
+    "$exec_dir/keepassxc-session.sh" --confirm "$@"
     ;;
 *)
     echo "run-test.sh: unknown mode $mode" >&2
