@@ -6,6 +6,7 @@
 #include "ReraziDevara/App/ViewStyle.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ReraziDevara/Snapshot/SnapshotOwnView.h"
+#include "core/credentials/OstrelSecrets.h"
 #include "core/credentials/StaleRequests.h"
 #include "core/ssh/OstrelSSH.h"
 
@@ -61,6 +62,9 @@ void OstrelDelegate::applicationDidFinishLaunching() {
 }
 
 void OstrelDelegate::applicationWillTerminate() {
+    // Before the cancel: a refresh waiting for the user's answer to the provider's
+    // question would keep the pool, and so the program's end, waiting for it.
+    OstrelSecrets::withdrawQuestions();
     if (m_model)
         m_model->cancel();
 }

@@ -17,6 +17,34 @@ namespace {
 std::mutex turn;
 std::set<std::string> askedPaths; // guarded by turn
 
+// Its own lock, since withdraw must not wait for the answer: the exchange that
+// shows the question and whether the program is ending.
+std::mutex questionLock;
+SecretConversation* asking = nullptr; // guarded by questionLock
+bool ending = false;                  // guarded by questionLock
+
+// Makes conversation the one that withdraw ends, for its lifetime; false when the
+// program is ending and no question may start.
+class Asking {
+public:
+    explicit Asking(SecretConversation& conversation) {
+        const std::lock_guard lock(questionLock);
+        if (!ending)
+            asking = &conversation;
+    }
+    ~Asking() {
+        const std::lock_guard lock(questionLock);
+        asking = nullptr;
+    }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+
+    bool allowed() const {
+        const std::lock_guard lock(questionLock);
+        return asking != nullptr;
+    }
+};
+
 // Its own lock: releaseClosedConnection runs at the start of every exchange, also
 // while another thread waits for the user's answer.
 std::mutex connectionLock;
@@ -57,6 +85,9 @@ BorrowedList waitingItems(GList* all, SecretItem* item, const std::string& prefi
 
 // Asks the service to unlock the waiting items; true when it unlocked any.
 bool ask(SecretConversation& conversation, SecretItem* item, const std::string& prefix) {
+    const Asking question(conversation);
+    if (!question.allowed())
+        return false;
     const GObjectListPtr all = conversation.serviceItems();
     const BorrowedList waiting = waitingItems(all.get(), item, prefix);
     for (GList* asked = waiting.get(); asked != nullptr; asked = asked->next)
@@ -102,6 +133,13 @@ std::optional<bool> open(SecretConversation& conversation, SecretItem* item) {
         return false;
     }
     return true;
+}
+
+void withdraw() {
+    const std::lock_guard lock(questionLock);
+    ending = true;
+    if (asking != nullptr)
+        asking->endSoon();
 }
 
 void releaseClosedConnection() {

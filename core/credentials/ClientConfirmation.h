@@ -25,6 +25,11 @@ namespace ClientConfirmation {
 // other callers wait for it.
 std::optional<bool> open(SecretConversation& conversation, SecretItem* item);
 
+// Ends a question that still waits for the user and asks none from now on: for the
+// program's end, which would otherwise wait for an answer nobody will use (up to
+// the prompt limit). Safe from any thread.
+void withdraw();
+
 // Lets go of the kept connection once the bus has closed it: GLib would hand the
 // closed one to every later exchange.
 void releaseClosedConnection();

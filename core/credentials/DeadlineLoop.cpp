@@ -70,6 +70,13 @@ gboolean DeadlineLoop::giveUp(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+void DeadlineLoop::endSoon() {
+    GSource* now = g_idle_source_new();
+    g_source_set_callback(now, cancelAtDeadline, this, nullptr);
+    g_source_attach(now, m_context.get());
+    g_source_unref(now);
+}
+
 void DeadlineLoop::promptShown() {
     DeadlineLoop* loop = currentLoop;
     if (loop == nullptr || loop->m_expired || loop->m_promptLimit.count() == 0)

@@ -43,6 +43,11 @@ public:
     // unlock prompt for its current call.
     static void promptShown();
 
+    // Safe from any thread while the loop lives: ends the running call (or the next
+    // one) as its deadline would, on the loop's own thread, where libsecret expects
+    // the cancellation to run.
+    void endSoon();
+
     // Whether a deadline of this loop has passed.
     bool expired() const noexcept { return m_expired; }
 

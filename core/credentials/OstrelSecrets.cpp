@@ -181,6 +181,10 @@ void save(const QString& secret, const QString& id) {
     }
 }
 
+void withdrawQuestions() {
+    ClientConfirmation::withdraw();
+}
+
 bool keepOneShot(const QString& secret, const QString& id) {
     try {
         SecretConversation conversation = conversationFor(id, false);

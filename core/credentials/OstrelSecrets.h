@@ -30,4 +30,9 @@ void save(const QString& secret, const QString& id);
 // provider has it). Throws like save.
 bool keepOneShot(const QString& secret, const QString& id);
 
+// For the program's end: a provider's question about this program's access that
+// still waits for the user is withdrawn, and none is asked from now on, so that
+// the end does not wait for an answer. Safe from any thread.
+void withdrawQuestions();
+
 } // namespace OstrelSecrets

@@ -58,6 +58,9 @@ public:
     // The bus connection this exchange runs on (the process's shared one).
     GDBusConnection* connection() const;
 
+    // Safe from any thread: ends the exchange's running call as its deadline would.
+    void endSoon() { m_loop.endSoon(); }
+
 private:
     QString m_label;
     CredentialQuery m_query;

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <optional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -109,3 +110,10 @@ QStringList Recorder::leftovers() const {
 }
 
 } // namespace ProcessWatch
+
+std::optional<int> ProcessWatch::reap(pid_t pid, std::chrono::milliseconds limit) {
+    int status = 0;
+    if (!waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit))
+        return std::nullopt;
+    return status;
+}

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <optional>
 #include <sys/types.h>
+#include <thread>
 
 // What /proc shows about the machine's processes, for tests that must prove that
 // nothing the application started is left over.
@@ -22,6 +25,20 @@ struct Entry {
 };
 
 QList<Entry> all();
+
+// Polls predicate every 10 ms until it holds (true) or limit has passed (false).
+template <typename Predicate> bool waitUntil(Predicate predicate, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The wait status of child pid, or none when it has not ended within limit.
+std::optional<int> reap(pid_t pid, std::chrono::milliseconds limit);
 
 // The processes whose parent is this process.
 QList<Entry> children();

@@ -29,6 +29,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using ProcessWatch::reap;
+using ProcessWatch::waitUntil;
+
 struct Ending {
     const char* name;
     int signal;
@@ -36,16 +39,6 @@ struct Ending {
 
 void PrintTo(const Ending& row, std::ostream* out) {
     *out << row.name;
-}
-
-template <typename Predicate> bool waitUntil(Predicate predicate, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 bool running(pid_t pid) {
@@ -60,14 +53,6 @@ std::optional<pid_t> sshChildOf(pid_t parent) {
         if (entry.parent == parent && entry.command == QStringLiteral("ssh") && entry.state != 'Z')
             return entry.pid;
     return std::nullopt;
-}
-
-// The exit status, or none when pid has not ended within limit.
-std::optional<int> reap(pid_t pid, std::chrono::milliseconds limit) {
-    int status = 0;
-    if (!waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit))
-        return std::nullopt;
-    return status;
 }
 
 // Answer channels in the runtime directory: where the provider has no in-memory

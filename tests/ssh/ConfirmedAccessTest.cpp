@@ -10,6 +10,7 @@
 #include "core/credentials/OstrelSecrets.h"
 #include "core/credentials/StoreNotice.h"
 #include "core/ssh/OstrelSSH.h"
+#include "tests/support/KeePassXCQuestions.h"
 #include "tests/support/SshServer.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/ToolRun.h"
@@ -20,63 +21,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const QString xdotool = QStringLiteral("/usr/bin/xdotool");
 const QString locked = QStringLiteral("默认钥匙串已锁定，无法读取保存的密码和私钥口令，请先解锁。");
-
-// KeePassXC's question, "KeePassXC - Access Request", while it is shown.
-QStringList visibleQuestions() {
-    const ToolResult found =
-        runTool({xdotool, QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--name"), QStringLiteral("Access Request")});
-    return QString::fromUtf8(found.output).split(u'\n', Qt::SkipEmptyParts);
-}
-
-// Answers every question KeePassXC shows with one key, as long as it lives: Return
-// presses the default button, "Allow Selected" with every entry selected and
-// "Remember" checked; Escape closes the question without a decision.
-class Answerer {
-public:
-    explicit Answerer(QString key)
-        : m_key(std::move(key))
-        , m_thread([this](std::stop_token stop) { answerAll(stop); }) {}
-
-    int questions() const { return m_questions; }
-
-private:
-    void answerAll(const std::stop_token& stop) {
-        while (!stop.stop_requested()) {
-            const QStringList shown = visibleQuestions();
-            if (shown.isEmpty()) {
-                std::this_thread::sleep_for(100ms);
-                continue;
-            }
-            ++m_questions;
-            // Until it is gone: a key sent before the question has the focus is lost.
-            const Clock::time_point end = Clock::now() + 60s;
-            while (visibleQuestions().contains(shown.first()) && Clock::now() < end) {
-                runTool({xdotool, QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                         shown.first()});
-                runTool({xdotool, QStringLiteral("key"), m_key});
-                std::this_thread::sleep_for(500ms);
-            }
-        }
-    }
-
-    const QString m_key;
-    std::atomic<int> m_questions{0};
-    std::jthread m_thread; // last: stopped and joined before the rest goes
-};
 
 // The child: "--logins <host> <port> <user> <password id> <key id> <key path>".
 // Logs in with the password profile and the key profile, twice, and prints one line
@@ -176,14 +130,14 @@ protected:
 };
 
 TEST_F(ConfirmedAccess, OneAllowedQuestionServesEveryLogin) {
-    const Answerer answerer(QStringLiteral("Return"));
+    const QuestionAnswerer answerer(QStringLiteral("Return"));
     const Logins logins = logIn();
     EXPECT_EQ(logins.lines.join(u'|').toStdString(), "ok|ok|ok|ok") << server.log().toStdString();
     EXPECT_EQ(answerer.questions(), 1) << "one question for both profiles, asked once";
 }
 
 TEST_F(ConfirmedAccess, ADismissedQuestionIsToldOnceAndNotAskedAgain) {
-    const Answerer answerer(QStringLiteral("Escape"));
+    const QuestionAnswerer answerer(QStringLiteral("Escape"));
     const Logins logins = logIn();
     ASSERT_EQ(logins.lines.size(), 5) << logins.lines.join(u'|').toStdString();
     EXPECT_EQ(logins.lines.count(QStringLiteral("notice: ") + locked), 1);
@@ -198,7 +152,7 @@ TEST_F(ConfirmedAccess, ADismissedQuestionIsToldOnceAndNotAskedAgain) {
 }
 
 TEST_F(ConfirmedAccess, ReplacingASavedSecretAsksFirst) {
-    const Answerer answerer(QStringLiteral("Return"));
+    const QuestionAnswerer answerer(QStringLiteral("Return"));
     const ToolResult child =
         runTool({QCoreApplication::applicationFilePath(), QStringLiteral("--replace"),
                  uuidText(passwordID), QStringLiteral("new password")});
