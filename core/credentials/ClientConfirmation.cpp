@@ -23,8 +23,8 @@ std::mutex questionLock;
 SecretConversation* asking = nullptr; // guarded by questionLock
 bool ending = false;                  // guarded by questionLock
 
-// Makes conversation the one that withdraw ends, for its lifetime; false when the
-// program is ending and no question may start.
+// Makes conversation the one that withdraw ends, for its lifetime, unless the
+// program is ending: then no question may start (allowed is false).
 class Asking {
 public:
     explicit Asking(SecretConversation& conversation) {
