@@ -76,6 +76,15 @@ QString pamMatrixModule() {
                                  "(scripts/install-deps.sh)"));
 }
 
+// A live process, not a zombie that only waits to be reaped.
+bool processRuns(int pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
 } // namespace
 
 SshServer::SshServer()
@@ -94,13 +103,17 @@ SshServer::SshServer()
     QDir().mkpath(path(QStringLiteral("pam")));
     QDir().mkpath(path(QStringLiteral("home")));
     writeFile(path(QStringLiteral("authorized_keys")), {}, QIODevice::Truncate);
+    // pam_wrapper copies this directory to a /tmp/pam.<letter> of its choosing, and two
+    // sshd processes starting at once (of any server on the machine) may pick the same
+    // one: the service file is therefore the same for every server, and pam_matrix
+    // finds this server's password file through the environment. The owner file tells
+    // stop() which copies are this server's.
     const QString module = pamMatrixModule();
     QByteArray service;
     for (const char* stage : {"auth", "account", "password", "session"})
-        service += QStringLiteral("%1 required %2 passdb=%3\n")
-                       .arg(QLatin1String(stage), module, path(QStringLiteral("passdb")))
-                       .toUtf8();
+        service += QStringLiteral("%1 required %2\n").arg(QLatin1String(stage), module).toUtf8();
     writeFile(path(QStringLiteral("pam/sshd")), service, QIODevice::Truncate);
+    writeFile(path(QStringLiteral("pam/owner")), directory().toUtf8(), QIODevice::Truncate);
     // Until a test chooses one, a password nobody knows: the account stage of key
     // logins needs the user in the password file.
     setPassword(QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -216,6 +229,7 @@ bool SshServer::launch() {
         {QStringLiteral("LD_PRELOAD"), QStringLiteral("libpam_wrapper.so")},
         {QStringLiteral("PAM_WRAPPER"), QStringLiteral("1")},
         {QStringLiteral("PAM_WRAPPER_SERVICE_DIR"), path(QStringLiteral("pam"))},
+        {QStringLiteral("PAM_MATRIX_PASSWD"), path(QStringLiteral("passdb"))},
     };
     m_sshd =
         std::make_unique<BackgroundProcess>(argv, environment, path(QStringLiteral("sshd.log")));
@@ -262,17 +276,24 @@ void SshServer::stop() {
 }
 
 // pam_wrapper gives every process a copy of the PAM configuration under the fixed
-// name /tmp/pam.<letter> and removes none of them at exit (it recycles a slot only
-// when its pid is dead). Those that name this server's password file are ours.
+// name /tmp/pam.<letter> and removes none of them when sshd ends (it recycles a slot
+// only when its pid is dead). Ours name this server as their owner; one whose pid
+// still runs is shared with an sshd of another server that picked the same letter.
 void SshServer::removePamWrapperDirectories() const {
-    const QByteArray passdb = path(QStringLiteral("passdb")).toUtf8();
+    const QByteArray owner = directory().toUtf8();
     const QStringList names =
         QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("pam.?")}, QDir::Dirs);
     for (const QString& name : names) {
-        QDir directory(QStringLiteral("/tmp/") + name);
-        QFile service(directory.filePath(QStringLiteral("sshd")));
-        if (service.open(QIODevice::ReadOnly) && service.readAll().contains(passdb))
-            directory.removeRecursively();
+        QDir copy(QStringLiteral("/tmp/") + name);
+        QFile ownerFile(copy.filePath(QStringLiteral("owner")));
+        if (!ownerFile.open(QIODevice::ReadOnly) || ownerFile.readAll() != owner)
+            continue;
+        QFile pidFile(copy.filePath(QStringLiteral("pid")));
+        bool isNumber = false;
+        const int pid = pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().toInt(&isNumber) : 0;
+        if (isNumber && pid > 0 && processRuns(pid))
+            continue;
+        copy.removeRecursively();
     }
 }
 

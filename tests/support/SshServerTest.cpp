@@ -168,9 +168,9 @@ TEST(SshServerLifetime, LeavesNothingBehind) {
     const QStringList pamDirectories =
         QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("pam.?")}, QDir::Dirs);
     for (const QString& name : pamDirectories) {
-        QFile service(QStringLiteral("/tmp/%1/sshd").arg(name));
-        if (service.open(QIODevice::ReadOnly)) {
-            EXPECT_FALSE(service.readAll().contains(directory.toUtf8())) << name.toStdString();
+        QFile owner(QStringLiteral("/tmp/%1/owner").arg(name));
+        if (owner.open(QIODevice::ReadOnly)) {
+            EXPECT_NE(owner.readAll(), directory.toUtf8()) << name.toStdString();
         }
     }
 }
