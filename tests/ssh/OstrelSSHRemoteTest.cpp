@@ -364,11 +364,21 @@ TEST_F(RemoteTest, SecretStaysOutOfCommandLinesEnvironmentsAndFiles) {
     usePassword(password, password);
     const OstrelSSH ssh = trusted();
 
-    auto run = std::async(std::launch::async,
-                          [&] { return ssh.execute(QStringLiteral("sleep 1; printf done")); });
+    // The command holds the connection until the test has looked ten times while it
+    // ran (within 30 s): a fixed pause would leave a loaded machine fewer looks.
+    const QTemporaryDir marks;
+    const QString started = marks.filePath(QStringLiteral("started"));
+    const QString release = marks.filePath(QStringLiteral("release"));
+    const QString script =
+        QStringLiteral(": > %1; i=0; while [ ! -e %2 ] && [ $i -lt 600 ]; do sleep 0.05; "
+                       "i=$((i + 1)); done; printf done")
+            .arg(OstrelPaths::quote(started), OstrelPaths::quote(release));
+    auto run = std::async(std::launch::async, [&] { return ssh.execute(script); });
     QStringList exposed;
     int looks = 0;
+    int looksWhileRunning = 0;
     do {
+        const bool running = QFileInfo::exists(started);
         exposed << ProcessTable::exposing(password.toUtf8());
         QDirIterator files(OstrelPaths::support(), QDir::Files | QDir::Hidden,
                            QDirIterator::Subdirectories);
@@ -378,9 +388,12 @@ TEST_F(RemoteTest, SecretStaysOutOfCommandLinesEnvironmentsAndFiles) {
                 exposed << file;
         }
         ++looks;
+        if (running && ++looksWhileRunning == 10)
+            QFile(release).open(QIODevice::WriteOnly);
     } while (run.wait_for(2ms) != std::future_status::ready);
 
     EXPECT_EQ(run.get(), QStringLiteral("done"));
+    EXPECT_GE(looksWhileRunning, 10);
     EXPECT_GT(looks, 10);
     exposed.removeDuplicates();
     EXPECT_EQ(listing(exposed), "");
