@@ -1,5 +1,6 @@
 #include "tests/support/SshServer.h"
 
+#include "tests/support/PamWrapperCopies.h"
 #include "tests/support/ToolRun.h"
 
 #include <QDir>
@@ -76,15 +77,6 @@ QString pamMatrixModule() {
                                  "(scripts/install-deps.sh)"));
 }
 
-// A live process, not a zombie that only waits to be reaped.
-bool processRuns(int pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
-}
-
 } // namespace
 
 SshServer::SshServer()
@@ -107,7 +99,7 @@ SshServer::SshServer()
     // sshd processes starting at once (of any server on the machine) may pick the same
     // one: the service file is therefore the same for every server, and pam_matrix
     // finds this server's password file through the environment. The owner file tells
-    // stop() which copies are this server's.
+    // stop() which copies are this server's (PamWrapperCopies).
     const QString module = pamMatrixModule();
     QByteArray service;
     for (const char* stage : {"auth", "account", "password", "session"})
@@ -272,29 +264,7 @@ void SshServer::replaceHostKeys() {
 
 void SshServer::stop() {
     m_sshd.reset();
-    removePamWrapperDirectories();
-}
-
-// pam_wrapper gives every process a copy of the PAM configuration under the fixed
-// name /tmp/pam.<letter> and removes none of them when sshd ends (it recycles a slot
-// only when its pid is dead). Ours name this server as their owner; one whose pid
-// still runs is shared with an sshd of another server that picked the same letter.
-void SshServer::removePamWrapperDirectories() const {
-    const QByteArray owner = directory().toUtf8();
-    const QStringList names =
-        QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("pam.?")}, QDir::Dirs);
-    for (const QString& name : names) {
-        QDir copy(QStringLiteral("/tmp/") + name);
-        QFile ownerFile(copy.filePath(QStringLiteral("owner")));
-        if (!ownerFile.open(QIODevice::ReadOnly) || ownerFile.readAll() != owner)
-            continue;
-        QFile pidFile(copy.filePath(QStringLiteral("pid")));
-        bool isNumber = false;
-        const int pid = pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().toInt(&isNumber) : 0;
-        if (isNumber && pid > 0 && processRuns(pid))
-            continue;
-        copy.removeRecursively();
-    }
+    PamWrapperCopies::removeFinished(directory().toUtf8());
 }
 
 void SshServer::start() {

@@ -69,7 +69,6 @@ private:
     void generateHostKeys();
     void writeConfiguration() const;
     bool launch();
-    void removePamWrapperDirectories() const;
     QString path(const QString& name) const;
 
     QTemporaryDir m_directory;
