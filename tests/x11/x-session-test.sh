@@ -11,8 +11,12 @@ program=$1
 grab=$2
 shots=${X_SESSION_SHOTS:-}
 
+# The session's own logs go with a failure, which may well be theirs.
 fail() {
     echo "FAIL: $*" >&2
+    for log in "${session:-}"/xvfb.log "${session:-}"/wm.log "${session:-}"/program.log; do
+        [ -n "${session:-}" ] && [ -s "$log" ] && printf '%s:\n%s\n' "${log##*/}" "$(tail -n 40 "$log")" >&2
+    done
     exit 1
 }
 for tool in Xvfb openbox xdotool xprop xwininfo; do
@@ -30,12 +34,17 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Polls a command for up to 60 s (generous: the machine may be loaded).
+# Polls a command for up to 60 s (generous: the machine may be loaded); fails at
+# once when one of the session's processes has ended meanwhile.
 await() {
     what=$1
     shift
     deadline=$(($(date +%s) + 60))
     until "$@" >/dev/null 2>&1; do
+        for pid in $pids; do
+            kill -0 "$pid" 2>/dev/null || [ "$pid" = "${awaited_end:-}" ] ||
+                fail "waiting for $what, $(eval "echo \$name_$pid") (pid $pid) ended"
+        done
         [ "$(date +%s)" -le "$deadline" ] || fail "timed out waiting for $what"
         sleep 0.2
     done
@@ -45,6 +54,7 @@ nonempty() { [ -s "$1" ]; }
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$session/display" \
     2>"$session/xvfb.log" &
 pids="$!"
+eval "name_$!=Xvfb"
 await "Xvfb" nonempty "$session/display"
 DISPLAY=:$(cat "$session/display")
 export DISPLAY
@@ -53,6 +63,7 @@ mkdir -p "$session/wm"
 HOME="$session/wm" XDG_CONFIG_HOME="$session/wm" XDG_CACHE_HOME="$session/wm" \
     XDG_DATA_HOME="$session/wm" openbox --sm-disable >"$session/wm.log" 2>&1 &
 pids="$pids $!"
+eval "name_$!=openbox"
 await "openbox" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
 shot() {
@@ -67,6 +78,7 @@ env -u QT_QPA_PLATFORM TMPDIR="$TEST_ROOT/tmp" LANG=zh_CN.UTF-8 LC_ALL= \
     QT_USE_NATIVE_WINDOWS=1 "$program" >"$session/program.log" 2>&1 &
 program_pid=$!
 pids="$pids $program_pid"
+eval "name_$program_pid=the\ program"
 
 # The program's windows that the window manager manages: "<id> <title>" each.
 managed() {
@@ -132,6 +144,7 @@ await "the key chooser to close" untitled "选择私钥"
 keys_to "$editor" Escape
 await "the editor to close" untitled "添加服务器"
 keys_to "$main" ctrl+q
+awaited_end=$program_pid
 await "the program to quit" gone "$program_pid"
 status=0
 wait "$program_pid" || status=$?
