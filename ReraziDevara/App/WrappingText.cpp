@@ -1,5 +1,6 @@
 #include "ReraziDevara/App/WrappingText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QMimeData>
 #include <QTextDocument>
@@ -27,6 +28,9 @@ WrappingText::WrappingText(ViewStyle::Text style, QWidget* parent)
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(layoutDirection());
     document()->setDefaultTextOption(option);
+    m_measured.documentLayout()->setPaintDevice(document()->documentLayout()->paintDevice());
+    m_measured.setDocumentMargin(0);
+    m_measured.setDefaultTextOption(option);
     setFont(ViewStyle::font(style));
     // Drawn on whatever is behind it, like a label.
     QPalette colors = palette();
@@ -44,19 +48,20 @@ void WrappingText::setText(const QString& text) {
         return;
     m_text = text;
     setPlainText(text);
+    m_measured.setPlainText(text);
     forgetHeights();
 }
 
 int WrappingText::heightForWidth(int width) const {
-    if (width != m_measuredWidth) {
-        QTextDocument* shown = document();
-        const qreal shownWidth = shown->textWidth();
-        shown->setTextWidth(std::max(width, 1));
-        m_measuredHeight = static_cast<int>(std::ceil(shown->size().height()));
-        shown->setTextWidth(shownWidth);
-        m_measuredWidth = width;
+    if (m_heights[0].first == width)
+        return m_heights[0].second;
+    if (m_heights[1].first != width) {
+        m_measured.setTextWidth(std::max(width, 1));
+        m_heights[1] = {width, static_cast<int>(std::ceil(m_measured.size().height()))};
     }
-    return m_measuredHeight;
+    // The latest answer first: it is the one asked for next.
+    std::swap(m_heights[0], m_heights[1]);
+    return m_heights[0].second;
 }
 
 QSize WrappingText::sizeHint() const {
@@ -72,8 +77,11 @@ QSize WrappingText::minimumSizeHint() const {
 
 void WrappingText::changeEvent(QEvent* event) {
     QTextEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        // The shown document has just taken the widget's new font.
+        m_measured.setDefaultFont(document()->defaultFont());
         forgetHeights();
+    }
 }
 
 QMimeData* WrappingText::createMimeDataFromSelection() const {
@@ -87,6 +95,6 @@ QMimeData* WrappingText::createMimeDataFromSelection() const {
 }
 
 void WrappingText::forgetHeights() {
-    m_measuredWidth = -1;
+    m_heights.fill({-1, 0});
     updateGeometry();
 }

@@ -2,7 +2,11 @@
 
 #include "ReraziDevara/App/ViewStyle.h"
 
+#include <QTextDocument>
 #include <QTextEdit>
+
+#include <array>
+#include <utility>
 
 // Plain text the user can select and copy, wrapped to the width it is given; a word
 // wider than that breaks where it must (a label breaks only between words, so one
@@ -29,7 +33,10 @@ private:
     void forgetHeights();
 
     QString m_text;
-    // Layout asks again and again for the same width; each answer lays out the text.
-    mutable int m_measuredWidth = -1;
-    mutable int m_measuredHeight = 0;
+    // A copy of the text laid out at the widths the layouts ask about, so that the
+    // shown document keeps the layout of the width it is drawn at.
+    mutable QTextDocument m_measured;
+    // Layouts ask in turn for the width of the size hint and the width they give;
+    // each answer not kept here lays out the whole text.
+    mutable std::array<std::pair<int, int>, 2> m_heights{{{-1, 0}, {-1, 0}}};
 };
