@@ -34,6 +34,7 @@ void ServerList::setRows(const QList<ServerProfile>& profiles,
     if (rebuilt) {
         const QScopedValueRollback reflecting(m_reflecting, true);
         clear();
+        m_rows.clear();
         for (const QUuid& id : ids) {
             auto* item = new QListWidgetItem(this);
             item->setData(Qt::UserRole, id);
@@ -42,6 +43,7 @@ void ServerList::setRows(const QList<ServerProfile>& profiles,
             // unpolished widget.
             content->ensurePolished();
             setItemWidget(item, content);
+            m_rows.append(content);
         }
         m_ids = ids;
         setSelectedID(m_selected);
@@ -83,7 +85,7 @@ void ServerList::resizeEvent(QResizeEvent* event) {
 }
 
 ServerRow* ServerList::row(int index) const {
-    return static_cast<ServerRow*>(itemWidget(item(index)));
+    return m_rows[index];
 }
 
 // The message line wraps, so a row's height follows the list's width.

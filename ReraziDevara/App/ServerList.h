@@ -41,6 +41,8 @@ private:
 
     QColor m_accent;
     QList<QUuid> m_ids;
+    // The rows' widgets in list order: itemWidget() looks each up through the model.
+    QList<ServerRow*> m_rows;
     std::optional<QUuid> m_selected;
     bool m_reflecting = false;
 };

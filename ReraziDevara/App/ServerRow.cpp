@@ -4,7 +4,6 @@
 #include "ReraziDevara/App/StatusDot.h"
 #include "ReraziDevara/App/SymbolIcon.h"
 #include "ReraziDevara/App/ViewStyle.h"
-#include "core/records/ServerProfile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +44,11 @@ ServerRow::ServerRow(const QColor& accent, QWidget* parent)
 
 bool ServerRow::setContent(const ServerProfile& profile, const std::optional<QString>& message,
                            const QColor& dot) {
+    if (profile == m_profile && message == m_shownMessage && dot == m_dotColor)
+        return false;
+    m_profile = profile;
+    m_shownMessage = message;
+    m_dotColor = dot;
     m_title->setFullText(profile.title());
     m_address->setFullText(profile.address());
     m_dot->setColor(dot);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/records/ServerProfile.h"
 #include "core/records/ServerSnapshot.h"
 
 #include <QColor>
@@ -12,7 +13,6 @@
 class ElidedLabel;
 class QLabel;
 class StatusDot;
-struct ServerProfile;
 
 // One sidebar row: icon, title and state dot; address; the profile's message.
 class ServerRow : public QWidget {
@@ -33,4 +33,9 @@ private:
     StatusDot* m_dot;
     ElidedLabel* m_address;
     QLabel* m_message;
+    // What the row shows now: the list hands every row the whole model at each change
+    // of any one server, and most rows stay as they are.
+    std::optional<ServerProfile> m_profile;
+    std::optional<QString> m_shownMessage;
+    QColor m_dotColor;
 };
