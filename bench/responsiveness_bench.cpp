@@ -1,8 +1,10 @@
 // Responsiveness: the longest time the main thread's event loop does not turn while
 // refreshAll visits 100 profiles, some on the test sshd (trusted), the rest on closed
-// loopback ports; against the same loop left idle. Then the same with the real
-// window content drawing every change (offscreen): its longest stall, and the main
-// thread's CPU time per cycle that the view adds against what the model alone takes.
+// loopback ports; against the same loop left idle for as long. Then the same with the
+// real window content drawing every change (offscreen): its longest stall, the most
+// CPU time the main thread spent between two turns (the program's own part of a
+// stall, without the time the thread waited for a processor), and the main thread's
+// CPU time per cycle that the view adds against what the model alone takes.
 // Runs under tests/support/run-test.sh --keyring.
 #include "ReraziDevara/App/OstrelView.h"
 #include "ReraziDevara/Model/OstrelModel.h"
@@ -20,7 +22,6 @@
 
 #include <arpa/inet.h>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <memory>
 #include <netinet/in.h>
@@ -34,15 +35,10 @@ namespace {
 constexpr int profileCount = 100;
 // Every fifth profile reaches the sshd: its metric script alone sleeps one second.
 constexpr int serverEvery = 5;
-constexpr int idleMilliseconds = 5000;
-// Each round is one cycle without and one with the view, a good 20 seconds each.
+// Each round is one cycle without and one with the view, a good 20 seconds each, and
+// the idle loop for as long as the first of them took: a longer watch meets more of
+// the machine's own hiccups.
 constexpr int rounds = 3;
-
-double threadCpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // Never asked during refreshAll, which trusts no new host.
 class NoPrompts final : public OstrelPrompts {
@@ -99,7 +95,7 @@ int measure() {
 
     NoPrompts prompts;
     struct Cycle {
-        double stall;
+        LoopTimes loop;
         double cpu;
     };
     // One refreshAll of a freshly loaded model, with or without the window's content.
@@ -115,40 +111,46 @@ int measure() {
             QApplication::processEvents();
         }
         const double cpuBefore = threadCpuMilliseconds();
-        const double stall =
-            watchEventLoop([&] { model.refreshAll(); }, [&] { return !model.busy(); }).longestStall;
+        const LoopTimes loop =
+            watchEventLoop([&] { model.refreshAll(); }, [&] { return !model.busy(); });
         const double cpu = threadCpuMilliseconds() - cpuBefore;
         int updated = 0;
         for (const ServerProfile& profile : profiles)
             updated += model.snapshots().contains(profile.id) ? 1 : 0;
         if (updated != profileCount / serverEvery)
             throw std::runtime_error("the sshd profiles were not all collected");
-        return Cycle{stall, cpu};
+        return Cycle{loop, cpu};
     };
 
-    std::vector<double> modelStalls, viewStalls, modelCpu, viewCpu;
+    std::vector<double> idleStalls, modelStalls, viewStalls, modelWork, viewWork, modelCpu, viewCpu;
     for (int round = 0; round < rounds; ++round) {
         const Cycle alone = cycle(false);
         const Cycle drawn = cycle(true);
-        modelStalls.push_back(alone.stall);
-        viewStalls.push_back(drawn.stall);
+        QElapsedTimer idle;
+        idle.start();
+        idleStalls.push_back(
+            watchEventLoop([] {}, [&] { return idle.elapsed() >= alone.loop.elapsed; })
+                .longestStall);
+        modelStalls.push_back(alone.loop.longestStall);
+        viewStalls.push_back(drawn.loop.longestStall);
+        modelWork.push_back(alone.loop.longestWork);
+        viewWork.push_back(drawn.loop.longestWork);
         modelCpu.push_back(alone.cpu);
         viewCpu.push_back(drawn.cpu - alone.cpu);
     }
 
-    QElapsedTimer idle;
-    idle.start();
-    const double idling =
-        watchEventLoop([] {}, [&] { return idle.elapsed() >= idleMilliseconds; }).longestStall;
-
     SideBySide bench{"event loop: refreshAll of 100 hosts", "longest stall, refreshing",
                      "longest stall, idle", 16, 1};
     bench.bound = SideBySide::Bound::ours;
-    bench.report(modelStalls, {idling});
+    bench.report(modelStalls, idleStalls);
     SideBySide drawn{"event loop: refreshAll, real view", "longest stall, with view",
                      "longest stall, model only", 8, 1};
     drawn.bound = SideBySide::Bound::ours;
     drawn.report(viewStalls, modelStalls);
+    SideBySide work{"main-thread work between two turns", "most CPU, with view",
+                    "most CPU, model only", 8, 1};
+    work.bound = SideBySide::Bound::ours;
+    work.report(viewWork, modelWork);
     SideBySide cpu{"main-thread CPU per refreshAll", "added by the view", "model alone", 1, 1};
     cpu.report(viewCpu, modelCpu);
     return 0;
