@@ -43,14 +43,15 @@ TEST(RunawayOutputTest, CappedRunsKeepMemoryFlat) {
     // the allocator keeps the last megabyte buffer resident varies from run to run,
     // so the baseline is the highest level seen meanwhile.
     qint64 before = 0;
+    // sshd's log (pam_wrapper's complaints included) tells why a run failed instead.
     for (int i = 0; i < 5; ++i) {
-        ASSERT_EQ(capped(), "任务已取消。");
+        ASSERT_EQ(capped(), "任务已取消。") << server.log().toStdString();
         before = std::max(before, residentKiB());
     }
     ASSERT_GT(before, 0);
 
     for (int i = 0; i < runs; ++i)
-        ASSERT_EQ(capped(), "任务已取消。") << "run " << i;
+        ASSERT_EQ(capped(), "任务已取消。") << "run " << i << "\n" << server.log().toStdString();
 
     const qint64 growth = residentKiB() - before;
     RecordProperty("residentGrowthKiB", static_cast<int>(growth));
