@@ -142,6 +142,9 @@ TEST_F(LaunchTest, SnapshotPathIsUsedAsItsBytes) {
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(process.readAllStandardOutput(), QByteArray("Own-window snapshot saved\n"));
     EXPECT_EQ(rawNames(work.path()), QList<QByteArray>{QByteArray("caf\xe9 \xff.png")});
+    // QTemporaryDir removes by names decoded as text and would leave this directory.
+    for (const QByteArray& name : rawNames(work.path()))
+        ::unlink((QFile::encodeName(work.path()) + '/' + name).constData());
 }
 
 TEST_F(LaunchTest, SnapshotIgnoresAnUnreadableProfileFile) {
