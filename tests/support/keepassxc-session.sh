@@ -169,8 +169,26 @@ else
     unset DISPLAY
 fi
 export RERAZIDEVARA_TEST_DATABASE="$database"
+# A call that KeePassXC took and never answered, because it crashed meanwhile, can
+# hold libsecret for ever: the test ends with KeePassXC, failing with the reason
+# below instead of at CTest's time limit. The test runs in the foreground (a
+# background one would ignore SIGINT, and so would what it starts), under a pid it
+# writes down first.
+(
+    while kill -0 "$keepassxc" 2>/dev/null; do sleep 0.5; done
+    until test=$(cat "$dir/test.pid") && [ -n "$test" ]; do sleep 0.1; done
+    kill -0 "$test" || exit 0
+    : >"$dir/test-stopped"
+    kill -TERM "$test"
+    sleep 10
+    kill -KILL "$test"
+) >/dev/null 2>&1 &
+watch=$!
 status=0
-"$@" || status=$?
+sh -c 'echo "$$" >"$0"; exec "$@"' "$dir/test.pid" "$@" || status=$?
+kill "$watch" 2>/dev/null || :
+[ ! -e "$dir/test-stopped" ] ||
+    echo "keepassxc-session.sh: the test was stopped when KeePassXC ended" >&2
 if ! kill -0 "$keepassxc" 2>/dev/null; then
     ended=0
     wait "$keepassxc" || ended=$?
