@@ -4,7 +4,11 @@
 #include "core/credentials/GLibHandles.h"
 #include "core/credentials/OstrelSecrets.h"
 
+#include <chrono>
+#include <csignal>
+#include <gio/gio.h>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -76,6 +80,36 @@ void lockDefaultCollection() {
     check(error, "locking the default collection");
     if (!secret_collection_get_locked(collection.get()))
         throw std::runtime_error("the default collection did not lock");
+}
+
+pid_t daemonPid() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus == nullptr) {
+        g_error_free(error);
+        return 0;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.secrets"),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (reply == nullptr)
+        return 0;
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<pid_t>(pid);
+}
+
+bool endDaemon(pid_t daemon, int signal) {
+    using namespace std::chrono_literals;
+    if (::kill(daemon, signal) != 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (::kill(daemon, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    return ::kill(daemon, 0) != 0;
 }
 
 } // namespace KeyringItems

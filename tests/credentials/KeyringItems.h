@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // A direct look into the test keyring through libsecret, beside OstrelSecrets: which
@@ -25,5 +26,12 @@ void storeBytes(const QString& account, const QByteArray& bytes);
 // Locks the default collection, as a screen lock or the user might. Unlocking it
 // again would need a prompt, so only a test binary of its own may call this.
 void lockDefaultCollection();
+
+// The pid of whoever owns the Secret Service name on the test's own bus (the daemon
+// keyring-session.sh started for this test), or 0 when nobody does.
+pid_t daemonPid();
+
+// Sends signal to daemon and waits until it has ended; false if it still runs 20 s on.
+bool endDaemon(pid_t daemon, int signal);
 
 } // namespace KeyringItems

@@ -14,9 +14,7 @@
 
 #include <chrono>
 #include <csignal>
-#include <gio/gio.h>
 #include <map>
-#include <thread>
 
 namespace {
 
@@ -29,28 +27,6 @@ QString outcome(const QString& secret, const QString& account) {
         return error.message();
     }
     return QStringLiteral("(saved)");
-}
-
-// The pid of whoever owns the Secret Service name on the test's own bus: the daemon
-// keyring-session.sh started for this test.
-guint32 serviceOwner() {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus == nullptr) {
-        g_error_free(error);
-        return 0;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.secrets"),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    g_object_unref(bus);
-    if (reply == nullptr)
-        return 0;
-    guint32 pid = 0;
-    g_variant_get(reply, "(u)", &pid);
-    g_variant_unref(reply);
-    return pid;
 }
 
 // gnome-keyring's collection files, by path.
@@ -73,14 +49,9 @@ TEST(RestartedKeyringTest, RemovalAndReplacementInTheLockedCollectionFailWithThe
     const std::map<QString, QByteArray> before = keyringFiles();
     ASSERT_FALSE(before.empty()) << "the test keyring keeps no file";
 
-    const guint32 daemon = serviceOwner();
-    ASSERT_NE(daemon, 0u) << "no gnome-keyring owns the Secret Service name";
-    ASSERT_EQ(::kill(static_cast<pid_t>(daemon), SIGTERM), 0);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (::kill(static_cast<pid_t>(daemon), 0) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_NE(::kill(static_cast<pid_t>(daemon), 0), 0) << "the test keyring did not end";
+    const pid_t daemon = KeyringItems::daemonPid();
+    ASSERT_NE(daemon, 0) << "no gnome-keyring owns the Secret Service name";
+    ASSERT_TRUE(KeyringItems::endDaemon(daemon, SIGTERM)) << "the test keyring did not end";
 
     QElapsedTimer clock;
     clock.start();
