@@ -42,7 +42,7 @@ case "${TEST_ROOT:-}" in
 /*) ;;
 *) fail "run through run-test.sh --keepassxc, which provides a temporary HOME" ;;
 esac
-for dir in "$HOME" "${XDG_CONFIG_HOME:-}" "${XDG_RUNTIME_DIR:-}"; do
+for dir in "$HOME" "${XDG_CONFIG_HOME:-}" "${XDG_DATA_HOME:-}" "${XDG_RUNTIME_DIR:-}"; do
     case "$dir" in
     "$TEST_ROOT"/*) ;;
     *) fail "$dir lies outside the test's temporary directory $TEST_ROOT" ;;
@@ -50,6 +50,16 @@ for dir in "$HOME" "${XDG_CONFIG_HOME:-}" "${XDG_RUNTIME_DIR:-}"; do
 done
 
 if [ "${1-}" != "--in-session" ]; then
+    # The Secret Service name belongs to KeePassXC alone in this session. Otherwise
+    # the bus would start gnome-keyring for it (gnome-keyring's service file) once
+    # KeePassXC had crashed, and the rest of the test would meet a provider that
+    # holds none of its items: a login then fails with ssh's "Permission denied"
+    # instead of at the missing service. The session bus reads this directory
+    # before the system's service files.
+    services="$XDG_DATA_HOME/dbus-1/services"
+    mkdir -p "$services"
+    printf '[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/false\n' \
+        >"$services/org.freedesktop.secrets.service"
     exec dbus-run-session -- "$0" --in-session $confirm "$@"
 fi
 shift
