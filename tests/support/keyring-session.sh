@@ -13,7 +13,7 @@ fail() {
 }
 
 missing=""
-for tool in dbus-run-session gnome-keyring-daemon; do
+for tool in dbus-run-session gnome-keyring-daemon gdbus; do
     command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
 done
 [ -z "$missing" ] ||
@@ -44,5 +44,32 @@ shift
 # ends by itself when dbus-run-session closes the bus.
 printf '%s' throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null ||
     fail "gnome-keyring-daemon could not create the test keyring"
+
+# gnome-keyring-daemon returns before its daemon has taken the Secret Service name. A
+# call that came first would have the bus start a second daemon for it (gnome-keyring's
+# service file), one that never got the password, and the two would race for the
+# name. The test starts once the name has an owner, asked without starting anyone,
+# and that owner's default collection is open.
+bus_call() {
+    gdbus call --session "$@" 2>/dev/null
+}
+ready=""
+for _ in $(seq 100); do
+    if bus_call -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets | grep -q true; then
+        ready=yes
+        break
+    fi
+    sleep 0.2
+done
+[ -n "$ready" ] || fail "the test keyring did not take the Secret Service name within 20 s"
+collection=$(bus_call -d org.freedesktop.secrets -o /org/freedesktop/secrets \
+    -m org.freedesktop.Secret.Service.ReadAlias default |
+    sed -n "s/^(objectpath '\(.*\)',)$/\1/p")
+[ -n "$collection" ] && [ "$collection" != "/" ] &&
+    bus_call -d org.freedesktop.secrets -o "$collection" \
+        -m org.freedesktop.DBus.Properties.Get org.freedesktop.Secret.Collection Locked |
+    grep -q false ||
+    fail "the test keyring offers no unlocked default collection"
 export RERAZIDEVARA_TEST_PROVIDER=gnome-keyring
 exec "$@"
