@@ -204,6 +204,10 @@ if ! kill -0 "$keepassxc" 2>/dev/null; then
     wait "$keepassxc" || ended=$?
     echo "keepassxc-session.sh: KeePassXC ended during the test, status $ended" >&2
     sed 's/^/  keepassxc: /' "$log" >&2
+    # A crash (SIGABRT, SIGBUS, SIGSEGV) rather than an end: run-test.sh repeats the run.
+    case "$ended" in
+    134 | 135 | 139) : >"$TEST_ROOT/keepassxc-crashed" ;;
+    esac
     [ "$status" -ne 0 ] || status=1
 fi
 exit "$status"

@@ -12,17 +12,23 @@
 set -eu
 mode=$1
 shift
+exec_dir=$(dirname "$0")
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/rerazidevara-test.XXXXXX")
+root=""
 trap 'rm -rf "$root"' EXIT INT TERM
-mkdir -p "$root/home" "$root/data" "$root/config" "$root/cache" "$root/runtime"
-chmod 0700 "$root/runtime"
-export HOME="$root/home"
-export XDG_DATA_HOME="$root/data"
-export XDG_CONFIG_HOME="$root/config"
-export XDG_CACHE_HOME="$root/cache"
-export XDG_RUNTIME_DIR="$root/runtime"
-export TEST_ROOT="$root"
+fresh_root() {
+    [ -z "$root" ] || rm -rf "$root"
+    root=$(mktemp -d "${TMPDIR:-/tmp}/rerazidevara-test.XXXXXX")
+    mkdir -p "$root/home" "$root/data" "$root/config" "$root/cache" "$root/runtime"
+    chmod 0700 "$root/runtime"
+    export HOME="$root/home"
+    export XDG_DATA_HOME="$root/data"
+    export XDG_CONFIG_HOME="$root/config"
+    export XDG_CACHE_HOME="$root/cache"
+    export XDG_RUNTIME_DIR="$root/runtime"
+    export TEST_ROOT="$root"
+}
+fresh_root
 
 case "$mode" in
 --isolated)
@@ -32,18 +38,25 @@ case "$mode" in
     ;;
 --keyring)
     unset SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY
-    exec_dir=$(dirname "$0")
     "$exec_dir/keyring-session.sh" "$@"
     ;;
---keepassxc)
+--keepassxc | --keepassxc-confirm)
     unset SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY
-    exec_dir=$(dirname "$0")
-    "$exec_dir/keepassxc-session.sh" "$@"
-    ;;
---keepassxc-confirm)
-    unset SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY
-    exec_dir=$(dirname "$0")
-    "$exec_dir/keepassxc-session.sh" --confirm "$@"
+    confirm=""
+    [ "$mode" = --keepassxc ] || confirm=--confirm
+    # KeePassXC 2.7.4 now and then crashes in the thread that writes its database
+    # (in QUuid::toRfc4122) when a request arrives while it saves. A run that
+    # KeePassXC crashed under says so and runs once more, in a fresh directory and
+    # session; only that second run's result counts.
+    status=0
+    "$exec_dir/keepassxc-session.sh" $confirm "$@" || status=$?
+    if [ "$status" -ne 0 ] && [ -e "$root/keepassxc-crashed" ]; then
+        echo "run-test.sh: KeePassXC crashed under the test; the test runs once more" >&2
+        fresh_root
+        "$exec_dir/keepassxc-session.sh" $confirm "$@"
+    else
+        exit "$status"
+    fi
     ;;
 *)
     echo "run-test.sh: unknown mode $mode" >&2
