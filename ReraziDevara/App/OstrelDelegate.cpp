@@ -4,6 +4,7 @@
 #include "ReraziDevara/App/OstrelView.h"
 #include "ReraziDevara/App/SymbolIcon.h"
 #include "ReraziDevara/App/ViewStyle.h"
+#include "ReraziDevara/Model/BlockingPool.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ReraziDevara/Snapshot/SnapshotOwnView.h"
 #include "core/credentials/OstrelSecrets.h"
@@ -53,7 +54,7 @@ void OstrelDelegate::applicationDidFinishLaunching() {
     }
     // A run that was killed or crashed could not withdraw its one-shot copy of a
     // secret; nobody waits for this, and the pool is drained before the process ends.
-    QThreadPool::globalInstance()->start([launch = std::chrono::system_clock::now()] {
+    blockingPool().start([launch = std::chrono::system_clock::now()] {
         OstrelSecrets::withdrawRequestsCreatedBefore(launch - OstrelSSH::requestLifetime);
     });
     m_window->show();

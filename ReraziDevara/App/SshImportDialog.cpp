@@ -1,6 +1,7 @@
 #include "ReraziDevara/App/SshImportDialog.h"
 
 #include "ReraziDevara/App/ViewStyle.h"
+#include "ReraziDevara/Model/BlockingPool.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "core/base/Errors.h"
 #include "core/records/ProfileStore.h"
@@ -93,8 +94,9 @@ SshImportDialog::SshImportDialog(OstrelModel& model, QString config, QWidget* pa
             &SshImportDialog::showDiscovery);
 
     // Only copies cross to the pool thread: the dialog may be gone when it ends.
-    m_discovery.setFuture(QtConcurrent::run(
-        [config = std::move(config), existing = model.profiles(), stop = m_stop.get_token()] {
+    m_discovery.setFuture(
+        QtConcurrent::run(&blockingPool(), [config = std::move(config), existing = model.profiles(),
+                                            stop = m_stop.get_token()] {
             Discovery discovery;
             try {
                 discovery.candidates = SshConfigImport::candidates(config, existing, stop);

@@ -1,5 +1,7 @@
 #include "ReraziDevara/Model/PaintingWait.h"
 
+#include "ReraziDevara/Model/BlockingPool.h"
+
 #include <QEventLoop>
 #include <QException>
 #include <QFutureWatcher>
@@ -11,7 +13,7 @@ void waitPainting(const std::function<void()>& call) {
     QFutureWatcher<void> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(call));
+    watcher.setFuture(QtConcurrent::run(&blockingPool(), call));
     if (!watcher.isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     // The loop also ends when the application quits; the call still runs to its end,

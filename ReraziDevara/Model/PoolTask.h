@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReraziDevara/Model/BlockingPool.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -11,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-// Runs a blocking core call on the global thread pool and resumes the awaiting
+// Runs a blocking core call on the blocking pool and resumes the awaiting
 // coroutine on its own thread when the call returns. The call's exception reaches the
 // co_await unchanged: QtConcurrent wraps anything that is not a QException in
 // QUnhandledException, which is unwrapped here.
@@ -19,7 +21,8 @@
 // Pass a named function object with std::move, never a lambda written inside the
 // co_await expression: GCC 12 destroys such a temporary twice.
 template <typename Function> QCoro::Task<std::invoke_result_t<Function>> onPool(Function function) {
-    QFuture<std::invoke_result_t<Function>> future = QtConcurrent::run(std::move(function));
+    QFuture<std::invoke_result_t<Function>> future =
+        QtConcurrent::run(&blockingPool(), std::move(function));
     try {
         co_return co_await future;
     } catch (const QUnhandledException& wrapped) {

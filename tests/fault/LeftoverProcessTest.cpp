@@ -1,6 +1,7 @@
 // After a cancel, a time-out or the model's destruction in the middle of an
 // operation, nothing the application started is left: no child of this process,
 // no zombie, and no member of any process group it started.
+#include "ReraziDevara/Model/BlockingPool.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "core/ssh/OstrelSSH.h"
 #include "tests/fault/ProcessWatch.h"
@@ -116,7 +117,7 @@ TEST_P(LeftoverProcessTest, NothingRemains) {
         5'000);
     EXPECT_TRUE(ended) << recorder.leftovers().join(u'\n').toStdString();
     // Work still winding down on the pool could start something late.
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10'000));
+    EXPECT_TRUE(blockingPool().waitForDone(10'000));
     spin(300);
     EXPECT_EQ(recorder.leftovers().join(u'\n').toStdString(), "");
     EXPECT_TRUE(seenRunning(recorder, GetParam().program))

@@ -1,11 +1,13 @@
 // A Secret Service that never answers (this binary's session bus is a socket that
 // accepts and never replies): the editor's save fails with its number after the
-// store's short limit, and the main thread keeps turning all the while.
+// store's short limit, and the main thread keeps turning all the while, with Qt's
+// global pool, where the raster engine's fills run, free for painting.
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/SilentSocket.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -30,10 +32,17 @@ TEST(ModelStalledStoreTest, SavingKeepsTheMainThreadTurningAndFailsWithTheNoAnsw
     model->setDraft(draft);
     model->setCredential(QStringLiteral("typed password"));
 
-    // What the window needs to paint: the main thread's timers keep firing.
+    // What the window needs to paint: the main thread's timers keep firing, and the
+    // global pool takes work at once even when it has a single thread.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     int ticks = 0;
+    int poolFree = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (QThreadPool::globalInstance()->tryStart([] {}))
+            ++poolFree;
+    });
     ticker.start(50);
     QElapsedTimer clock;
     clock.start();
@@ -47,6 +56,7 @@ TEST(ModelStalledStoreTest, SavingKeepsTheMainThreadTurningAndFailsWithTheNoAnsw
     // unlock prompt may take; and the loop turned through most of the wait.
     EXPECT_LT(elapsed, 60'000);
     EXPECT_GE(ticks, static_cast<int>(elapsed / 50 / 4)) << elapsed << " ms, " << ticks << " ticks";
+    EXPECT_GT(poolFree, 0) << "the save held the global pool's only thread";
 }
 
 } // namespace
