@@ -23,14 +23,39 @@ QByteArray timeLocaleID(const QByteArray& lcAll, const QByteArray& lcTime, const
     return name;
 }
 
+namespace {
+
+// Building a formatter loads the locale's patterns and the zone's rules, which costs
+// more than formatting itself; a sample's time is formatted on every sample. Each
+// thread keeps the formatter of the last locale and zone it was asked for, and builds
+// a new one only when either changes.
+struct CachedFormat {
+    QByteArray localeID;
+    QByteArray zoneID;
+    std::unique_ptr<icu::DateFormat> format;
+};
+
+icu::DateFormat* mediumFormat(const QByteArray& localeID, const QByteArray& zoneID) {
+    thread_local CachedFormat cached;
+    if (cached.format && cached.localeID == localeID && cached.zoneID == zoneID)
+        return cached.format.get();
+    cached.format.reset(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kMedium, icu::Locale(localeID.constData())));
+    cached.localeID = localeID;
+    cached.zoneID = zoneID;
+    if (cached.format)
+        cached.format->adoptTimeZone(icu::TimeZone::createTimeZone(
+            icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.constData(), zoneID.size()))));
+    return cached.format.get();
+}
+
+} // namespace
+
 QString mediumDateTimeText(const QDateTime& moment, const QByteArray& localeID,
                            const QByteArray& zoneID) {
-    const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kMedium, icu::Locale(localeID.constData())));
+    icu::DateFormat* const format = mediumFormat(localeID, zoneID);
     if (!format)
         return QLocale().toString(moment.toLocalTime(), QLocale::ShortFormat);
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.constData(), zoneID.size()))));
     icu::UnicodeString text;
     format->format(static_cast<UDate>(moment.toMSecsSinceEpoch()), text);
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
