@@ -1,5 +1,6 @@
 #include "tests/credentials/KeyringItems.h"
 
+#include "core/base/Errors.h"
 #include "core/credentials/CredentialQuery.h"
 #include "core/credentials/GLibHandles.h"
 #include "core/credentials/OstrelSecrets.h"
@@ -100,6 +101,15 @@ pid_t daemonPid() {
     g_variant_get(reply, "(u)", &pid);
     g_variant_unref(reply);
     return static_cast<pid_t>(pid);
+}
+
+QString saveOutcome(const QString& secret, const QString& account) {
+    try {
+        OstrelSecrets::save(secret, account);
+    } catch (const ToolError& error) {
+        return error.message();
+    }
+    return QStringLiteral("(saved)");
 }
 
 bool endDaemon(pid_t daemon, int signal) {

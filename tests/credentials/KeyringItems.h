@@ -31,6 +31,10 @@ void lockDefaultCollection();
 // keyring-session.sh started for this test), or 0 when nobody does.
 pid_t daemonPid();
 
+// What OstrelSecrets::save of secret for account ends with: its message, or
+// "(saved)".
+QString saveOutcome(const QString& secret, const QString& account);
+
 // Sends signal to daemon and waits until it has ended; false if it still runs 20 s on.
 bool endDaemon(pid_t daemon, int signal);
 

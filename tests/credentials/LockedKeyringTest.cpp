@@ -1,6 +1,5 @@
 // A locked default collection: nothing may prompt from a process that cannot show a
 // prompt, nothing may hang, and failures are reported, never taken for success.
-#include "core/base/Errors.h"
 #include "core/credentials/OstrelSecrets.h"
 #include "core/credentials/StoreNotice.h"
 #include "tests/credentials/KeyringItems.h"
@@ -16,15 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString failureOf(const QString& secret, const QString& account) {
-    try {
-        OstrelSecrets::save(secret, account);
-    } catch (const ToolError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(saved)");
-}
-
 TEST(LockedKeyringTest, ProfileCredentialsFailWithoutHangingAndOneShotCopiesStillWork) {
     const QString stored = newProfileAccount();
     OstrelSecrets::save(QStringLiteral("stored"), stored);
@@ -38,10 +28,12 @@ TEST(LockedKeyringTest, ProfileCredentialsFailWithoutHangingAndOneShotCopiesStil
               QStringLiteral("默认钥匙串已锁定，无法读取保存的密码和私钥口令，请先解锁。"));
     EXPECT_EQ(StoreNotice::take(), std::nullopt);
     // 3: locked, and no prompt can be shown here.
-    EXPECT_EQ(failureOf(QStringLiteral("new"), stored), QStringLiteral("无法保存钥匙串凭据：3"));
-    EXPECT_EQ(failureOf(QStringLiteral("new"), newProfileAccount()),
+    EXPECT_EQ(KeyringItems::saveOutcome(QStringLiteral("new"), stored),
               QStringLiteral("无法保存钥匙串凭据：3"));
-    EXPECT_EQ(failureOf(QString(), stored), QStringLiteral("无法移除钥匙串凭据：3"));
+    EXPECT_EQ(KeyringItems::saveOutcome(QStringLiteral("new"), newProfileAccount()),
+              QStringLiteral("无法保存钥匙串凭据：3"));
+    EXPECT_EQ(KeyringItems::saveOutcome(QString(), stored),
+              QStringLiteral("无法移除钥匙串凭据：3"));
     EXPECT_EQ(KeyringItems::paths(stored).size(), 1u) << "a refused removal removed nothing";
 
     const QString request = newRequestAccount();

@@ -1,8 +1,6 @@
 // gnome-keyring ending while its unlock prompt is open: the call that waits for the
 // prompt must fail at once, naming the missing service, instead of waiting out the
 // prompt's limit.
-#include "core/base/Errors.h"
-#include "core/credentials/OstrelSecrets.h"
 #include "tests/credentials/KeyringItems.h"
 #include "tests/credentials/TestAccounts.h"
 
@@ -93,15 +91,6 @@ private:
     QString m_started;
 };
 
-QString outcome(const QString& secret, const QString& account) {
-    try {
-        OstrelSecrets::save(secret, account);
-    } catch (const ToolError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(saved)");
-}
-
 TEST(PromptVanishTest, ADaemonEndingUnderItsUnlockPromptFailsTheSaveAtOnce) {
     const PromptThatNeverAnswers prompter;
     KeyringItems::lockDefaultCollection();
@@ -109,8 +98,9 @@ TEST(PromptVanishTest, ADaemonEndingUnderItsUnlockPromptFailsTheSaveAtOnce) {
     ASSERT_NE(daemon, 0) << "no gnome-keyring owns the Secret Service name";
 
     // A profile credential may wait for a person at the unlock prompt.
-    auto saved = std::async(std::launch::async,
-                            [] { return outcome(QStringLiteral("new"), newProfileAccount()); });
+    auto saved = std::async(std::launch::async, [] {
+        return KeyringItems::saveOutcome(QStringLiteral("new"), newProfileAccount());
+    });
     ASSERT_TRUE(prompter.waitUntilAsked()) << "the daemon never asked for its unlock prompt";
     QElapsedTimer clock;
     clock.start();

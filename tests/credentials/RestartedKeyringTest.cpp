@@ -1,7 +1,6 @@
 // gnome-keyring restarted in the middle of a session: D-Bus activation brings it
 // back with the login collection locked, and nobody can unlock it here. Removing or
 // replacing a secret must then fail with its number, never report success.
-#include "core/base/Errors.h"
 #include "core/credentials/OstrelSecrets.h"
 #include "tests/credentials/KeyringItems.h"
 #include "tests/credentials/TestAccounts.h"
@@ -19,15 +18,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-QString outcome(const QString& secret, const QString& account) {
-    try {
-        OstrelSecrets::save(secret, account);
-    } catch (const ToolError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(saved)");
-}
 
 // gnome-keyring's collection files, by path.
 std::map<QString, QByteArray> keyringFiles() {
@@ -56,8 +46,9 @@ TEST(RestartedKeyringTest, RemovalAndReplacementInTheLockedCollectionFailWithThe
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(OstrelSecrets::read(account), std::nullopt) << "the collection is locked now";
-    EXPECT_EQ(outcome(QString(), account), QStringLiteral("无法移除钥匙串凭据：3"));
-    EXPECT_EQ(outcome(QStringLiteral("after the restart"), account),
+    EXPECT_EQ(KeyringItems::saveOutcome(QString(), account),
+              QStringLiteral("无法移除钥匙串凭据：3"));
+    EXPECT_EQ(KeyringItems::saveOutcome(QStringLiteral("after the restart"), account),
               QStringLiteral("无法保存钥匙串凭据：3"));
     // The locked collection hides its items from every search; its file shows that
     // nothing was removed or replaced.
