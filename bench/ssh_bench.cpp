@@ -1,15 +1,18 @@
 // Remote collection overhead: OstrelSSH::execute of a one-line script against the
 // test sshd, against /usr/bin/ssh started directly with the same arguments and
 // environment; then the same with a pass-phrase-protected key, where ours goes the
-// whole way (the stored pass-phrase read from the keyring, its one-shot copy, ssh
-// starting the askpass wrapper and the program, the copy's removal) and the baseline
-// is ssh with SSH_ASKPASS set to a script that prints the pass-phrase. Runs under
+// whole way the installed program goes (the stored pass-phrase read from the keyring
+// while ssh meets the server, ssh starting the askpass wrapper and the askpass
+// helper, which takes the pass-phrase from the program's channel) and the baseline
+// is ssh with SSH_ASKPASS set to a script that prints the pass-phrase. Built beside
+// the program, this binary finds the helper where the program does. Runs under
 // tests/support/run-test.sh --keyring.
 #include "bench/DirectRun.h"
 #include "bench/SideBySide.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/UuidText.h"
 #include "core/credentials/store/OstrelSecrets.h"
+#include "core/ssh/OstrelPaths.h"
 #include "core/ssh/OstrelSSH.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/SshServer.h"
@@ -85,6 +88,12 @@ void measurePassphrase(SshServer& server) {
 }
 
 int measure() {
+    if (OstrelPaths::askpassHelper().isEmpty()) {
+        std::fputs("ssh_bench: no askpass helper beside this binary; the pass-phrase row would "
+                   "measure the program's own askpass mode instead\n",
+                   stderr);
+        return 1;
+    }
     SshServer server;
     const SshServer::KeyPair key = server.generateKeyPair(QStringLiteral("client"));
     server.authorize(key.publicKey);
@@ -106,7 +115,8 @@ int measure() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Should ssh ever ask, the real askpass answers instead of a second benchmark.
+    // Should the helper ever hand over to this binary, the program answers instead of a
+    // second benchmark.
     forwardAskpass(argc, argv, RERAZIDEVARA_BINARY);
     const QCoreApplication application(argc, argv);
     try {

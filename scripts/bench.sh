@@ -18,7 +18,10 @@ trap 'rm -f "$log"' EXIT INT TERM
 run() {
     mode=$1
     bench=$2
-    if ! tests/support/run-test.sh "$mode" "$build/bench/$bench" 2>"$log"; then
+    path=$build/bench/$bench
+    # ssh_bench is built beside the program, to find its askpass helper as it does.
+    [ ! -x "$build/ReraziDevara/App/$bench" ] || path=$build/ReraziDevara/App/$bench
+    if ! tests/support/run-test.sh "$mode" "$path" 2>"$log"; then
         echo "$bench failed:" >&2
         cat "$log" >&2
         exit 1

@@ -3,6 +3,7 @@
 #include "core/base/Errors.h"
 #include "core/base/HomePath.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -82,6 +83,22 @@ QString executable() {
             return {};
         buffer.resize(buffer.size() * 2);
     }
+}
+
+QString askpassHelper() {
+    const QString program = executable();
+    const qsizetype slash = program.lastIndexOf(u'/');
+    if (slash < 0)
+        return {};
+    // The program's own path is canonical (the kernel's), so ".." steps lexically.
+    const QString helper = QDir::cleanPath(program.first(slash + 1) +
+                                           QStringLiteral(RERAZIDEVARA_ASKPASS_HELPER));
+    const QByteArray path = QFile::encodeName(helper);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::access(path.constData(), X_OK) != 0)
+        return {};
+    return helper;
 }
 
 } // namespace OstrelPaths

@@ -20,4 +20,10 @@ QString quote(const QString& text);
 // it cannot be determined.
 QString executable();
 
+// The askpass helper, a small program of this one's without its libraries: at the
+// path it is installed at relative to this program (the build tree keeps the same
+// layout). Empty when no executable file is there, as beside a test binary or in a
+// broken installation.
+QString askpassHelper();
+
 } // namespace OstrelPaths

@@ -146,12 +146,7 @@ OstrelSSH::Environment OstrelSSH::environment() const {
     }
 
     const QString wrapper = m_directory + QStringLiteral("/askpass.sh");
-    const QString executable = OstrelPaths::executable();
-    if (executable.isEmpty())
-        throw ToolError(QStringLiteral("无法定位应用。"));
-    const QString text = QStringLiteral("#!/bin/sh\nexec ") + OstrelPaths::quote(executable) +
-                         QStringLiteral(" --askpass \"$@\"\n");
-    writeAtomicallyUnlessSame(wrapper, text.toUtf8(), 0700);
+    writeAtomicallyUnlessSame(wrapper, wrapperText().toUtf8(), 0700);
 
     const QString requestID = QStringLiteral("askpass-") + newUuidText();
     Environment result;
@@ -162,34 +157,64 @@ OstrelSSH::Environment OstrelSSH::environment() const {
         {QStringLiteral("RERAZIDEVARA_ASKPASS_REQUEST"), requestID},
     };
     result.requestID = requestID;
+    const QString account = uuidText(m_profile.id);
+    // The secret is looked up on the channel's thread while ssh meets the server, and
+    // stays in this process: the store never holds a copy of it.
+    const auto lookup = [account](std::stop_token stop) {
+        OstrelSecrets::Lookup found = OstrelSecrets::lookup(account, std::move(stop));
+        AnswerChannel::Found answer{QByteArray(), found.failure};
+        if (found.secret) {
+            answer.secret = found.secret->toUtf8();
+            wipe(*found.secret);
+        }
+        return answer;
+    };
+    try {
+        result.channel = std::make_shared<AnswerChannel>(requestID, lookup);
+        result.values.insert(QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL"),
+                             result.channel->path());
+        return result;
+    } catch (const ToolError& noChannel) {
+        keepOneShotCopy(result, noChannel);
+    }
+    return result;
+}
+
+QString OstrelSSH::wrapperText() {
+    const QString executable = OstrelPaths::executable();
+    if (executable.isEmpty())
+        throw ToolError(QStringLiteral("无法定位应用。"));
+    // The helper answers without loading this program's libraries; it hands over to
+    // this program when the answer waits in the store.
+    const QString helper = OstrelPaths::askpassHelper();
+    const QString command =
+        helper.isEmpty()
+            ? OstrelPaths::quote(executable) + QStringLiteral(" --askpass")
+            : OstrelPaths::quote(helper) + QLatin1Char(' ') + OstrelPaths::quote(executable);
+    return QStringLiteral("#!/bin/sh\nexec ") + command + QStringLiteral(" \"$@\"\n");
+}
+
+void OstrelSSH::keepOneShotCopy(Environment& environment, const ToolError& noChannel) const {
     OstrelSecrets::Lookup found = OstrelSecrets::lookup(uuidText(m_profile.id));
     std::optional<QString>& secret = found.secret;
-    if (found.failure) {
-        result.storeFailure = found.failure;
-        // The user hears of the store only if ssh turns out to need the secret.
-        try {
-            result.channel = std::make_shared<AnswerChannel>(requestID, QByteArray());
-            result.values.insert(QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL"),
-                                 result.channel->path());
-        } catch (const ToolError&) {
-            result.channel.reset();
-        }
-    }
+    // Without a channel, nobody can tell whether ssh asked: the failure stays unsaid,
+    // as ssh's own refusal is what the user sees.
     if (!secret || secret->isEmpty())
-        return result;
+        return;
     try {
-        result.holdsSecret = OstrelSecrets::keepOneShot(*secret, requestID);
-        if (!result.holdsSecret) {
-            result.channel = std::make_shared<AnswerChannel>(requestID, secret->toUtf8());
-            result.values.insert(QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL"),
-                                 result.channel->path());
-        }
+        environment.holdsSecret = OstrelSecrets::keepOneShot(*secret, *environment.requestID);
     } catch (...) {
         wipe(*secret);
         throw;
     }
     wipe(*secret);
-    return result;
+    // A provider without an in-memory collection gets no copy: it would reach a disk.
+    if (!environment.holdsSecret)
+        throw noChannel;
+}
+
+std::optional<StoreCause> OstrelSSH::Environment::storeFailureAsked() const {
+    return channel ? channel->failureIfAsked() : std::nullopt;
 }
 
 OstrelSSH::Scan OstrelSSH::scan(std::stop_token stop) const {
@@ -250,8 +275,8 @@ OstrelSSH::Newest OstrelSSH::run(const QString& script, std::stop_token stop,
     m_profile.validate(true);
     checkKnownHostsPath(knownHosts());
     const Environment environment = this->environment();
-    // Nothing can exist under a fresh identifier that received no copy, and asking
-    // the store to delete it anyway costs a whole D-Bus exchange per collection.
+    // Only where the channel could not be set up does the store hold a copy; asking it
+    // to delete one that it never received would cost a whole D-Bus exchange.
     const OneShotRequest request(environment.holdsSecret ? environment.requestID : std::nullopt);
     const QStringList arguments = this->arguments(script);
 
@@ -264,8 +289,8 @@ OstrelSSH::Newest OstrelSSH::run(const QString& script, std::stop_token stop,
                                                         timeout, stop, admitAskpass, overflow);
     // ssh asked for a secret that the store could not give: what the user is told of
     // the store, rather than ssh's bare "Permission denied".
-    if (environment.storeFailure && environment.channel && environment.channel->asked())
-        StoreNotice::note(*environment.storeFailure);
+    if (const std::optional<StoreCause> failure = environment.storeFailureAsked())
+        StoreNotice::note(*failure);
     if (stop.stop_requested())
         throw CancellationError();
     if (output.timedOut)

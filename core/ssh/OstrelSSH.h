@@ -15,6 +15,7 @@
 #include <stop_token>
 
 class AnswerChannel;
+class ToolError;
 
 // One profile turned into invocations of the system's OpenSSH tools. A plain value.
 // Every operation that runs a program blocks its thread; call it on a pool thread.
@@ -23,15 +24,16 @@ public:
     struct Environment {
         EnvironmentValues values;
         std::optional<QString> requestID;
-        // A copy of the profile's secret was stored in the keyring under requestID.
+        // Where the channel could not be set up: a copy of the profile's secret was
+        // stored in the provider's in-memory collection under requestID.
         bool holdsSecret = false;
-        // Where the provider has no in-memory collection: the channel that hands the
-        // askpass process its answer instead, for as long as this value lives. Where
-        // the store could not give the secret: a channel with none, which tells
-        // whether ssh asked for it.
+        // The channel that looks the profile's secret up and hands it to the askpass
+        // process, for as long as this value lives; it also tells whether ssh asked.
         std::shared_ptr<AnswerChannel> channel;
-        // Why the store could not give the profile's secret, when it could not.
-        std::optional<StoreCause> storeFailure;
+
+        // Why the store could not give the profile's secret, when it could not and
+        // ssh asked for it; for when ssh has ended.
+        std::optional<StoreCause> storeFailureAsked() const;
     };
 
     struct Scan {
@@ -58,11 +60,17 @@ public:
     // The argument list for /usr/bin/ssh (without the program path).
     QStringList arguments(const QString& script) const;
 
-    // Prepares the directory, writes the askpass wrapper and puts a one-shot copy of
-    // the profile's secret in the provider's in-memory collection or, where it has
-    // none, behind an AnswerChannel named by RERAZIDEVARA_ASKPASS_CHANNEL. Throws
-    // ToolError or SystemError.
+    // Prepares the directory, writes the askpass wrapper and sets up an AnswerChannel
+    // named by RERAZIDEVARA_ASKPASS_CHANNEL that looks the profile's secret up
+    // meanwhile. Where the channel cannot be set up, a one-shot copy of the secret
+    // goes to the provider's in-memory collection instead; where the provider has
+    // none either, the channel's ToolError is thrown. Throws ToolError or SystemError.
     Environment environment() const;
+
+    // The askpass wrapper: "#!/bin/sh", then a line that starts the askpass helper
+    // with this program's path, or where there is no helper this program itself
+    // with "--askpass", passing on ssh's arguments. Throws ToolError "无法定位应用。".
+    static QString wrapperText();
 
     // ssh-keyscan, then ssh-keygen -lf. Throws ToolError, SystemError or
     // CancellationError.
@@ -96,6 +104,7 @@ public:
                                 ProcessRunner::Timeout timeout = executeTimeout) const;
 
 private:
+    void keepOneShotCopy(Environment& environment, const ToolError& noChannel) const;
     Newest run(const QString& script, std::stop_token stop, ProcessRunner::Timeout timeout,
                ProcessRunner::Overflow overflow) const;
 

@@ -1,6 +1,6 @@
-// The private channel through which the program answers an askpass process when the
-// provider has no in-memory collection, driven by the built program in askpass mode
-// the way ssh starts it. No Secret Service is involved.
+// The private channel through which the program answers an askpass process, driven
+// the way ssh starts them by both programs that answer: the askpass helper and the
+// built program in askpass mode. No Secret Service is involved.
 #include "core/credentials/askpass/AnswerChannel.h"
 
 #include "core/base/Errors.h"
@@ -43,9 +43,22 @@ QProcessEnvironment askpassEnvironment(const QString& channel, const QString& re
     return environment;
 }
 
-ChildResult askpass(const QString& channel, const QString& request) {
-    return runChild(QStringLiteral(RERAZIDEVARA_BINARY),
-                    {QStringLiteral("--askpass"), QStringLiteral("Password:")},
+// A program that answers ssh's askpass request and its first argument: the helper is
+// told the program it would hand over to without a channel.
+struct Answerer {
+    const char* name;
+    QString program;
+    QString first;
+};
+
+const Answerer answerers[] = {
+    {"program", QStringLiteral(RERAZIDEVARA_BINARY), QStringLiteral("--askpass")},
+    {"helper", QStringLiteral(RERAZIDEVARA_ASKPASS_HELPER), QStringLiteral(RERAZIDEVARA_BINARY)},
+};
+
+ChildResult askpass(const QString& channel, const QString& request,
+                    const Answerer& answerer = answerers[0]) {
+    return runChild(answerer.program, {answerer.first, QStringLiteral("Password:")},
                     askpassEnvironment(channel, request));
 }
 
@@ -89,6 +102,9 @@ protected:
 };
 
 TEST_F(AnswerChannelTest, AnswersTheRequestOnceFromA0700DirectoryWithASocketFile) {
+  for (const Answerer& answerer : answerers) {
+    SCOPED_TRACE(answerer.name);
+    const QString request = newRequestAccount();
     AnswerChannel channel(request, secret);
     channel.admitChildrenOf(getpid());
     const QFileInfo socketFile(channel.path());
@@ -101,13 +117,14 @@ TEST_F(AnswerChannelTest, AnswersTheRequestOnceFromA0700DirectoryWithASocketFile
     ASSERT_EQ(stat(socketFile.absolutePath().toUtf8().constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0700u);
 
-    const ChildResult first = askpass(channel.path(), request);
+    const ChildResult first = askpass(channel.path(), request, answerer);
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(first.out, secret + '\n');
     EXPECT_EQ(first.err, QByteArray());
     EXPECT_FALSE(QFileInfo::exists(channel.path())) << "the socket goes with its one connection";
 
-    expectRefused(askpass(channel.path(), request));
+    expectRefused(askpass(channel.path(), request, answerer));
+  }
 }
 
 enum class Refusal { wrongRequest, failedCredentialCheck, secondConnection, afterTheRun };
@@ -131,6 +148,12 @@ class ChannelRefusal : public AnswerChannelTest, public testing::WithParamInterf
 // Each refusal gives nothing away, and the channel is spent afterwards: not even the
 // right request gets the secret any more.
 TEST_P(ChannelRefusal, AnswersNothing) {
+  for (const Answerer& answerer : answerers) {
+    SCOPED_TRACE(answerer.name);
+    const QString request = newRequestAccount();
+    const auto askpass = [&answerer](const QString& path, const QString& id) {
+        return ::askpass(path, id, answerer);
+    };
     // Served only for a user id that is not this one: this process fails the check.
     const uid_t peer = GetParam() == Refusal::failedCredentialCheck ? geteuid() + 1 : geteuid();
     auto channel = std::make_unique<AnswerChannel>(request, secret, peer);
@@ -161,6 +184,7 @@ TEST_P(ChannelRefusal, AnswersNothing) {
     first.closeWriteChannel();
     first.waitForFinished(30'000);
     channel.reset();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Channel, ChannelRefusal,
@@ -173,33 +197,40 @@ INSTANTIATE_TEST_SUITE_P(Channel, ChannelRefusal,
 TEST_F(AnswerChannelTest, AnotherUsersProcessGetsNothing) {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can start a process as another user";
+  for (const Answerer& answerer : answerers) {
+    SCOPED_TRACE(answerer.name);
+    const QString request = newRequestAccount();
     AnswerChannel channel(request, secret);
     channel.admitChildrenOf(getpid());
     const ChildResult other =
         runChild(QStringLiteral("/usr/bin/setpriv"),
                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                  QStringLiteral("--clear-groups"), QStringLiteral(RERAZIDEVARA_BINARY),
-                  QStringLiteral("--askpass"), QStringLiteral("Password:")},
+                  QStringLiteral("--clear-groups"), answerer.program, answerer.first,
+                  QStringLiteral("Password:")},
                  askpassEnvironment(channel.path(), request));
     expectRefused(other);
     // It never got through: the channel still answers its own user.
-    const ChildResult own = askpass(channel.path(), request);
+    const ChildResult own = askpass(channel.path(), request, answerer);
     EXPECT_EQ(own.status, 0);
     EXPECT_EQ(own.out, secret + '\n');
+  }
 }
 
 // Started with standard descriptors closed, the askpass process must not hand the
 // answer to whatever file took descriptor 1; without a standard output it answers
 // nobody and leaves the channel to a proper request.
 TEST_F(AnswerChannelTest, ClosedStandardDescriptorsAnswerOnlyARealOutput) {
+  for (const Answerer& answerer : answerers) {
+    SCOPED_TRACE(answerer.name);
+    const QString request = newRequestAccount();
     AnswerChannel channel(request, secret);
     channel.admitChildrenOf(getpid());
     const auto withClosed = [&](const char* redirections) {
         return runChild(
             QStringLiteral("/bin/sh"),
             {QStringLiteral("-c"),
-             QStringLiteral("exec %1 \"$0\" --askpass Password:").arg(QLatin1String(redirections)),
-             QStringLiteral(RERAZIDEVARA_BINARY)},
+             QStringLiteral("exec %1 \"$0\" \"$1\" Password:").arg(QLatin1String(redirections)),
+             answerer.program, answerer.first},
             askpassEnvironment(channel.path(), request));
     };
 
@@ -210,6 +241,7 @@ TEST_F(AnswerChannelTest, ClosedStandardDescriptorsAnswerOnlyARealOutput) {
     EXPECT_EQ(answered.status, 0);
     EXPECT_EQ(answered.out, secret + '\n');
     EXPECT_EQ(answered.err, QByteArray());
+  }
 }
 
 // A program killed in the middle of a run cannot remove its channel; the next launch
@@ -433,6 +465,9 @@ TEST_F(SharedPlaces, ASwappedDirectoryIsNeverTheOneTouched) {
 // askpass that ssh did not start, is turned away without spending the channel: the
 // askpass that the run started still gets its answer.
 TEST_F(AnswerChannelTest, ASameUserProcessThatIsNotTheAskpassIsTurnedAway) {
+  for (const Answerer& answerer : answerers) {
+    SCOPED_TRACE(answerer.name);
+    const QString request = newRequestAccount();
     AnswerChannel channel(request, secret);
     channel.admitChildrenOf(getpid());
 
@@ -441,14 +476,15 @@ TEST_F(AnswerChannelTest, ASameUserProcessThatIsNotTheAskpassIsTurnedAway) {
     // Started by a shell, not by the process the channel serves the children of.
     const ChildResult grandchild =
         runChild(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), QStringLiteral("\"$0\" --askpass Password:; exit $?"),
-                  QStringLiteral(RERAZIDEVARA_BINARY)},
+                 {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" Password:; exit $?"),
+                  answerer.program, answerer.first},
                  askpassEnvironment(channel.path(), request));
     expectRefused(grandchild);
 
-    const ChildResult own = askpass(channel.path(), request);
+    const ChildResult own = askpass(channel.path(), request, answerer);
     EXPECT_EQ(own.status, 0);
     EXPECT_EQ(own.out, secret + '\n');
+  }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The ssh command line, the askpass environment and trust, without a server.
 #include "core/base/Errors.h"
 #include "core/credentials/askpass/AnswerChannel.h"
-#include "core/credentials/askpass/ChannelRequest.h"
+#include "core/credentials/client/ChannelRequest.h"
 #include "core/credentials/store/OstrelSecrets.h"
 #include "core/ssh/OstrelSSH.h"
 #include "tests/ssh/AskpassItems.h"
@@ -165,11 +165,13 @@ TEST_F(EnvironmentTest, WritesTheWrapperAndNamesAFreshRequest) {
     EXPECT_TRUE(OstrelSecrets::validRequestID(*first.requestID));
     const QString uuid = first.requestID->mid(8);
     EXPECT_EQ(uuid, uuid.toUpper());
+    ASSERT_TRUE(first.channel);
     const EnvironmentValues expected{
         {QStringLiteral("SSH_ASKPASS"), wrapper},
         {QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force")},
         {QStringLiteral("DISPLAY"), QStringLiteral("rerazidevara:0")},
         {QStringLiteral("RERAZIDEVARA_ASKPASS_REQUEST"), *first.requestID},
+        {QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL"), first.channel->path()},
     };
     EXPECT_EQ(first.values, expected);
     ASSERT_TRUE(second.requestID);
@@ -178,32 +180,70 @@ TEST_F(EnvironmentTest, WritesTheWrapperAndNamesAFreshRequest) {
     EXPECT_EQ(listing(askpassAccounts()), "");
 }
 
-TEST_F(EnvironmentTest, CopiesTheStoredSecretUnderTheRequest) {
+// The secret stays in this process, behind the channel: the store gets no copy.
+TEST_F(EnvironmentTest, HandsTheStoredSecretOverTheChannelOnly) {
     const QString secret = QStringLiteral("pass phrase\nwith a line feed");
     OstrelSecrets::save(secret, uuidText(profile.id));
 
     const OstrelSSH::Environment environment = OstrelSSH(profile, directory()).environment();
 
     ASSERT_TRUE(environment.requestID);
-    const QString channelVariable = QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL");
-    if (providerHasSessionCollection()) {
-        EXPECT_TRUE(environment.holdsSecret);
-        EXPECT_FALSE(environment.channel);
-        EXPECT_FALSE(environment.values.contains(channelVariable));
-        EXPECT_EQ(listing(askpassAccounts()), environment.requestID->toStdString());
-        EXPECT_EQ(OstrelSecrets::read(*environment.requestID), secret);
-        OstrelSecrets::save(QString(), *environment.requestID);
-        return;
-    }
-    // Nothing in the provider: the copy waits in this process behind the channel.
     EXPECT_FALSE(environment.holdsSecret);
-    EXPECT_EQ(listing(askpassAccounts()), "");
     ASSERT_TRUE(environment.channel);
-    EXPECT_EQ(environment.values.value(channelVariable), environment.channel->path());
+    EXPECT_EQ(environment.values.value(QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL")),
+              environment.channel->path());
     // This process stands in for an askpass program started by its own parent.
     environment.channel->admitChildrenOf(getppid());
-    EXPECT_EQ(requestFromChannel(environment.channel->path(), *environment.requestID),
-              secret.toUtf8());
+    const std::optional<SecretBuffer> answer = requestFromChannel(
+        environment.channel->path().toStdString(), environment.requestID->toStdString());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->view(), secret.toStdString());
+    EXPECT_FALSE(environment.storeFailureAsked());
+    EXPECT_EQ(listing(askpassAccounts()), "");
+}
+
+// $XDG_RUNTIME_DIR unset for as long as the object lives.
+class NoRuntimeDirectory {
+public:
+    NoRuntimeDirectory()
+        : m_saved(qgetenv("XDG_RUNTIME_DIR")) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    ~NoRuntimeDirectory() { qputenv("XDG_RUNTIME_DIR", m_saved); }
+    NoRuntimeDirectory(const NoRuntimeDirectory&) = delete;
+    NoRuntimeDirectory& operator=(const NoRuntimeDirectory&) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
+// Without a channel the copy goes to the provider's in-memory collection; a provider
+// without one gets none, and the run cannot go on: the channel's failure says why.
+TEST_F(EnvironmentTest, WithoutAChannelTheCopyWaitsInTheSessionCollection) {
+    const QString secret = QStringLiteral("pass phrase");
+    OstrelSecrets::save(secret, uuidText(profile.id));
+    const NoRuntimeDirectory noRuntime;
+
+    if (!providerHasSessionCollection()) {
+        try {
+            OstrelSSH(profile, directory()).environment();
+            ADD_FAILURE() << "no failure";
+        } catch (const ToolError& error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("无法保存钥匙串凭据：9。XDG_RUNTIME_DIR 未设置，"
+                                     "无法为 ssh 建立传递密码的私有通道。"));
+        }
+        EXPECT_EQ(listing(askpassAccounts()), "");
+        return;
+    }
+    const OstrelSSH::Environment environment = OstrelSSH(profile, directory()).environment();
+    ASSERT_TRUE(environment.requestID);
+    EXPECT_TRUE(environment.holdsSecret);
+    EXPECT_FALSE(environment.channel);
+    EXPECT_FALSE(environment.values.contains(QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL")));
+    EXPECT_EQ(listing(askpassAccounts()), environment.requestID->toStdString());
+    EXPECT_EQ(OstrelSecrets::read(*environment.requestID), secret);
+    OstrelSecrets::save(QString(), *environment.requestID);
 }
 
 TEST_F(EnvironmentTest, OverrideNeverAsksAndWritesNothing) {

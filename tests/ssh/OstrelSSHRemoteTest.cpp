@@ -10,7 +10,6 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/SshAgent.h"
 #include "tests/support/SshServer.h"
-#include "tests/support/TestProvider.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -446,9 +445,6 @@ TEST_F(RemoteTest, DirectoryWithAVariableIsRefusedBeforeTheScan) {
 // environment and connects before ssh's askpass does gets nothing, and the login
 // goes through: the channel serves only the askpass that ssh started.
 TEST_F(RemoteTest, ChannelTurnsAwayAProcessThatIsNotSshsAskpass) {
-    if (providerHasSessionCollection())
-        GTEST_SKIP() << "this provider keeps the one-shot copy in its session collection; "
-                        "no channel is set up (the KeePassXC run covers it)";
     const QString password = QStringLiteral("password of the account");
     usePassword(password, password);
     const OstrelSSH ssh = trusted();

@@ -1,7 +1,8 @@
 #include "core/credentials/askpass/AnswerChannel.h"
 
 #include "core/base/Errors.h"
-#include "core/credentials/askpass/ChannelSocket.h"
+#include "core/credentials/askpass/ParentProcess.h"
+#include "core/credentials/client/ChannelSocket.h"
 #include "core/credentials/hardening/WipedSecret.h"
 
 #include <QFile>
@@ -67,7 +68,14 @@ UniqueFd ownDirectory(int runtime, const char* name) {
 } // namespace
 
 AnswerChannel::AnswerChannel(QString requestID, QByteArray secret, uid_t peer)
+    : AnswerChannel(std::move(requestID), Lookup(), std::move(secret), peer) {}
+
+AnswerChannel::AnswerChannel(QString requestID, Lookup lookup, uid_t peer)
+    : AnswerChannel(std::move(requestID), std::move(lookup), QByteArray(), peer) {}
+
+AnswerChannel::AnswerChannel(QString requestID, Lookup lookup, QByteArray secret, uid_t peer)
     : m_request(requestID.toUtf8() + '\n')
+    , m_lookup(std::move(lookup))
     , m_secret(std::move(secret))
     , m_peer(peer) {
     try {
@@ -86,7 +94,7 @@ void AnswerChannel::setUp() {
     const int runtime = m_runtime->descriptor();
     QByteArray name = newDirectoryName();
     const QByteArray socketPath = m_runtime->path() + '/' + name + '/' + socketName;
-    if (!ChannelSocket::addressOf(socketPath))
+    if (!ChannelSocket::addressOf(socketPath.toStdString()))
         throw ToolError(RuntimeDirectory::failure(
             QStringLiteral("运行目录 %1 的路径太长，套接字的路径超过 %2 字节")
                 .arg(QFile::decodeName(m_runtime->path()))
@@ -109,7 +117,8 @@ void AnswerChannel::setUp() {
     // descriptor of the directory leads to that directory whatever its name now
     // leads to.
     const std::optional<sockaddr_un> bound = ChannelSocket::addressOf(
-        "/proc/self/fd/" + QByteArray::number(m_directory.get()) + '/' + socketName);
+        ("/proc/self/fd/" + QByteArray::number(m_directory.get()) + '/' + socketName)
+            .toStdString());
     // A backlog for the connections that are refused while the askpass one waits.
     if (bind(m_listener.get(), reinterpret_cast<const sockaddr*>(&*bound), sizeof(*bound)) != 0 ||
         listen(m_listener.get(), 16) != 0)
@@ -165,6 +174,7 @@ AnswerChannel::~AnswerChannel() {
         m_ending = true;
     }
     m_admitted.notify_all();
+    m_stop.request_stop();
     const uint64_t one = 1;
     // The thread reads the wake descriptor only to learn that it must stop.
     [[maybe_unused]] const ssize_t woken = write(m_wake.get(), &one, sizeof(one));
@@ -183,7 +193,23 @@ void AnswerChannel::admitChildrenOf(pid_t parent) {
     m_admitted.notify_all();
 }
 
+std::optional<StoreCause> AnswerChannel::failureIfAsked() const noexcept {
+    // m_asked is set after the lookup's outcome, on the same thread.
+    return asked() ? m_failure : std::nullopt;
+}
+
 void AnswerChannel::serve() {
+    if (m_lookup) {
+        try {
+            Found found = m_lookup(m_stop.get_token());
+            m_secret = std::move(found.secret);
+            m_failure = found.failure;
+        } catch (...) {
+            // A lookup that failed in a way it did not report found nothing to give.
+            m_failure = StoreCause::other;
+        }
+        m_lookup = nullptr;
+    }
     while (waitFor(m_listener.get(), POLLIN, Clock::time_point::max(), m_wake.get())) {
         const UniqueFd connection(
             accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
@@ -217,7 +243,7 @@ bool AnswerChannel::fromTheAskpass(int connection) {
     }
     // ssh starts its askpass program as a child of its own; any other process of the
     // user, one that read the request from ssh's environment too, is not it.
-    return parent != 0 && ChannelSocket::parentOf(peer->pid) == parent;
+    return parent != 0 && parentOf(peer->pid) == parent;
 }
 
 void AnswerChannel::answer(int connection) {
@@ -240,5 +266,6 @@ void AnswerChannel::answer(int connection) {
         return;
     m_asked = true;
 
-    ChannelSocket::sendAll(connection, m_secret, deadline, m_wake.get());
+    ChannelSocket::sendAll(connection, {m_secret.constData(), static_cast<size_t>(m_secret.size())},
+                           deadline, m_wake.get());
 }

@@ -2,21 +2,23 @@
 
 #include "core/base/UniqueFd.h"
 #include "core/credentials/askpass/RuntimeDirectory.h"
+#include "core/credentials/conversation/StoreFailure.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <sys/types.h>
 #include <thread>
 #include <unistd.h>
 
-// A private way to hand one askpass answer to the askpass process of one ssh run,
-// for providers without an in-memory collection: the secret stays in this process's
-// memory and never reaches the provider or a disk.
+// A private way to hand one askpass answer to the askpass process of one ssh run:
+// the secret stays in this process's memory and never reaches the provider or a disk.
 //
 // A Unix socket (never an abstract one, which any process of the network namespace
 // could reach) in a fresh 0700 directory under $XDG_RUNTIME_DIR (RuntimeDirectory,
@@ -28,15 +30,29 @@
 // then gets the secret, after which the channel is spent. The socket and its
 // directory go with the object, however the run that owns it ends.
 //
+// The secret may be looked up on the channel's thread while ssh starts (ssh meets
+// the server before it starts its askpass): a peer that connects meanwhile waits in
+// the queue until the lookup has ended. The lookup is asked to stop when the object
+// goes.
+//
 // The protocol: the client writes "<request id>\n"; the server writes the secret's
 // bytes and closes, or closes without a byte when it refuses.
 class AnswerChannel {
 public:
+    // What a lookup found: the secret (empty for none) and, when the store could not
+    // give it, why.
+    struct Found {
+        QByteArray secret;
+        std::optional<StoreCause> failure;
+    };
+    using Lookup = std::function<Found(std::stop_token)>;
+
     // peer is the only user id served; tests pass another to see the refusal.
     // Throws ToolError "无法保存钥匙串凭据：9。" with the reason in words
     // (StoreCause::noChannel) when the runtime directory cannot be used or the
-    // socket cannot be set up.
+    // socket cannot be set up; lookup is then never called.
     AnswerChannel(QString requestID, QByteArray secret, uid_t peer = geteuid());
+    AnswerChannel(QString requestID, Lookup lookup, uid_t peer = geteuid());
     ~AnswerChannel();
     AnswerChannel(const AnswerChannel&) = delete;
     AnswerChannel& operator=(const AnswerChannel&) = delete;
@@ -60,7 +76,12 @@ public:
     // there was none of.
     bool asked() const noexcept { return m_asked.load(); }
 
+    // The lookup's failure, once the askpass process has asked (the lookup has ended
+    // by then); none before, or when the lookup found what there was.
+    std::optional<StoreCause> failureIfAsked() const noexcept;
+
 private:
+    AnswerChannel(QString requestID, Lookup lookup, QByteArray secret, uid_t peer);
     void setUp();
     void removeDirectory() noexcept;
     void serve();
@@ -68,7 +89,9 @@ private:
     void answer(int connection);
 
     QByteArray m_request;
+    Lookup m_lookup;
     QByteArray m_secret;
+    std::optional<StoreCause> m_failure;
     uid_t m_peer;
     std::optional<RuntimeDirectory> m_runtime;
     // The channel's own directory: its name in the runtime directory and a
@@ -83,5 +106,6 @@ private:
     pid_t m_parent = 0;
     bool m_ending = false;
     std::atomic<bool> m_asked{false};
+    std::stop_source m_stop;
     std::thread m_server;
 };

@@ -1,6 +1,7 @@
 #include "core/credentials/store/OstrelSecrets.h"
 
-#include "core/base/UuidText.h"
+#include "core/base/Errors.h"
+#include "core/credentials/client/RequestId.h"
 #include "core/credentials/conversation/SecretConversation.h"
 #include "core/credentials/conversation/StoreFailure.h"
 #include "core/credentials/hardening/WipedSecret.h"
@@ -14,8 +15,6 @@
 #include <utility>
 
 namespace {
-
-constexpr QLatin1StringView requestPrefix("askpass-");
 
 std::optional<QString> decodeUtf8(const char* bytes, gsize length) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -135,15 +134,15 @@ QString service() {
 }
 
 bool validRequestID(const QString& id) {
-    return id.startsWith(requestPrefix) &&
-           isCanonicalUuid(QStringView(id).sliced(requestPrefix.size()));
+    const QStringView text(id);
+    return isRequestId(std::u16string_view(text.utf16(), static_cast<std::size_t>(text.size())));
 }
 
-Lookup lookup(const QString& account) {
+Lookup lookup(const QString& account, std::stop_token stop) {
     try {
         const bool mayAsk = !validRequestID(account);
         SecretConversation conversation =
-            conversationFor(account, mayAsk ? Wait::prompt : Wait::reply);
+            conversationFor(account, mayAsk ? Wait::prompt : Wait::reply, std::move(stop));
         // Without SECRET_SEARCH_UNLOCK a locked item comes back without its secret
         // rather than raising an unlock prompt.
         const GObjectListPtr found = conversation.items(SECRET_SEARCH_LOAD_SECRETS);
@@ -159,6 +158,9 @@ Lookup lookup(const QString& account) {
         return {secretOf(found.get()), std::nullopt};
     } catch (const StoreFailure& failure) {
         return {std::nullopt, failure.cause()};
+    } catch (const CancellationError&) {
+        // Nobody waits for the outcome any more.
+        return {};
     }
 }
 

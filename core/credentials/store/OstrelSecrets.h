@@ -26,8 +26,9 @@ struct Lookup {
     std::optional<StoreCause> failure;
 };
 
-// The item's secret and, where the store failed, why. Never throws.
-Lookup lookup(const QString& account);
+// The item's secret and, where the store failed, why. A stop requested meanwhile
+// ends a wait for the provider's question at once, with nothing found. Never throws.
+Lookup lookup(const QString& account, std::stop_token stop = {});
 
 // lookup's secret; a failure is noted for the user's notice (StoreNotice). Never
 // throws.

@@ -1,12 +1,12 @@
-#include "core/credentials/askpass/ChannelRequest.h"
+#include "core/credentials/client/ChannelRequest.h"
 
 #include "core/base/UniqueFd.h"
-#include "core/credentials/askpass/ChannelSocket.h"
-#include "core/credentials/hardening/WipedSecret.h"
+#include "core/credentials/client/ChannelSocket.h"
 
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,16 +15,17 @@ namespace {
 using ChannelSocket::Clock;
 using ChannelSocket::waitFor;
 
-// The program answers within milliseconds; ssh is waiting on this process.
-constexpr std::chrono::seconds answerLimit{10};
-
-// Far above any password or pass-phrase; a peer sending more is not ours.
-constexpr qsizetype answerCap = 1 << 20;
+// The program answers as soon as its read of the stored secret has ended, which
+// normally ends before ssh even starts this process; a read that waits for a
+// person's answer to the provider's question takes longer. The channel goes with
+// its ssh run (35 s at most, its kill 2 s later), closing this connection: the limit
+// only bounds a server that neither answers nor goes.
+constexpr std::chrono::seconds answerLimit{60};
 
 } // namespace
 
-std::optional<QByteArray> requestFromChannel(const QString& path, const QString& requestID) {
-    const std::optional<sockaddr_un> address = ChannelSocket::addressOf(path.toUtf8());
+std::optional<SecretBuffer> requestFromChannel(std::string_view path, std::string_view requestID) {
+    const std::optional<sockaddr_un> address = ChannelSocket::addressOf(path);
     if (!address)
         return std::nullopt;
 
@@ -44,33 +45,26 @@ std::optional<QByteArray> requestFromChannel(const QString& path, const QString&
     if (!server || server->uid != geteuid())
         return std::nullopt;
 
-    if (!ChannelSocket::sendAll(connection.get(), requestID.toUtf8() + '\n', deadline))
+    std::string line(requestID);
+    line += '\n';
+    if (!ChannelSocket::sendAll(connection.get(), line, deadline))
         return std::nullopt;
 
-    QByteArray answer;
+    SecretBuffer answer;
     char chunk[4096];
-    while (true) {
-        if (!waitFor(connection.get(), POLLIN, deadline)) {
-            wipe(answer);
-            return std::nullopt;
-        }
+    bool complete = false;
+    while (!complete) {
+        if (!waitFor(connection.get(), POLLIN, deadline))
+            break;
         const ssize_t got = recv(connection.get(), chunk, sizeof(chunk), 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        if (got < 0 || answer.size() + got > answerCap) {
-            explicit_bzero(chunk, sizeof(chunk));
-            wipe(answer);
-            return std::nullopt;
-        }
-        if (got == 0)
+        if (got < 0 || !answer.append({chunk, static_cast<std::size_t>(got)}))
             break;
-        // Reserved once so that growing never leaves an unwiped copy behind.
-        if (answer.capacity() < answerCap)
-            answer.reserve(answerCap);
-        answer.append(chunk, got);
+        complete = got == 0;
     }
     explicit_bzero(chunk, sizeof(chunk));
-    if (answer.isEmpty())
+    if (!complete || answer.empty())
         return std::nullopt;
     return answer;
 }

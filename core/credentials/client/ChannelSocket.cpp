@@ -1,26 +1,21 @@
-#include "core/credentials/askpass/ChannelSocket.h"
-
-#include "core/base/FileIO.h"
-#include "core/base/UniqueFd.h"
-
-#include <QList>
+#include "core/credentials/client/ChannelSocket.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 
 namespace ChannelSocket {
 
-std::optional<sockaddr_un> addressOf(const QByteArray& path) {
+std::optional<sockaddr_un> addressOf(std::string_view path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (!path.startsWith('/') || static_cast<size_t>(path.size()) >= sizeof(address.sun_path))
+    if (!path.starts_with('/') || path.size() >= sizeof(address.sun_path) ||
+        path.find('\0') != std::string_view::npos)
         return std::nullopt;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    std::memcpy(address.sun_path, path.data(), path.size());
     return address;
 }
 
@@ -30,25 +25,6 @@ std::optional<ucred> peerOf(int connection) {
     if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer))
         return std::nullopt;
     return peer;
-}
-
-std::optional<pid_t> parentOf(pid_t pid) {
-    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
-    const UniqueFd file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid())
-        return std::nullopt;
-    const CappedRead read = readCapped(file.get(), 4096);
-    // "pid (name) state ppid ...": the name may hold anything, ")" and spaces too, so
-    // the fields are counted from the last ")".
-    const qsizetype close = read.data.lastIndexOf(')');
-    if (read.error != 0 || close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = read.data.sliced(close + 1).simplified().split(' ');
-    bool number = false;
-    const pid_t parent = fields.size() > 1 ? static_cast<pid_t>(fields[1].toInt(&number)) : 0;
-    if (!number)
-        return std::nullopt;
-    return parent;
 }
 
 bool waitFor(int descriptor, short events, Clock::time_point deadline, int wake) {
@@ -69,18 +45,18 @@ bool waitFor(int descriptor, short events, Clock::time_point deadline, int wake)
     }
 }
 
-bool sendAll(int connection, const QByteArray& bytes, Clock::time_point deadline, int wake) {
-    qsizetype sent = 0;
+bool sendAll(int connection, std::string_view bytes, Clock::time_point deadline, int wake) {
+    std::size_t sent = 0;
     while (sent < bytes.size()) {
         if (!waitFor(connection, POLLOUT, deadline, wake))
             return false;
-        const ssize_t put = send(connection, bytes.constData() + sent,
-                                 static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        const ssize_t put =
+            send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (put < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (put <= 0)
             return false;
-        sent += put;
+        sent += static_cast<std::size_t>(put);
     }
     return true;
 }
