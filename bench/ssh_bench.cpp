@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace {
@@ -40,7 +41,6 @@ ServerProfile keyProfile(const SshServer& server, const QString& keyPath) {
     return profile;
 }
 
-// The program's path for a pass-phrase against the plainest one ssh offers.
 // ssh with the arguments the program gives it for the script.
 std::vector<std::string> sshArgv(const OstrelSSH& ssh) {
     std::vector<std::string> argv{"/usr/bin/ssh"};
@@ -65,6 +65,21 @@ void compare(const SideBySide& bench, const OstrelSSH& ssh, const std::vector<st
         });
 }
 
+// User and system time of this process and of its children that have been waited
+// for, with theirs (ssh's askpass), in milliseconds.
+double cpuMilliseconds() {
+    const auto of = [](int who) {
+        rusage usage{};
+        getrusage(who, &usage);
+        const auto milliseconds = [](const timeval& time) {
+            return static_cast<double>(time.tv_sec) * 1000 +
+                   static_cast<double>(time.tv_usec) / 1000;
+        };
+        return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+    };
+    return of(RUSAGE_SELF) + of(RUSAGE_CHILDREN);
+}
+
 void measurePassphrase(SshServer& server) {
     const QString passphrase = QStringLiteral("pass phrase of the bench key");
     const SshServer::KeyPair key = server.generateKeyPair(QStringLiteral("protected"), passphrase);
@@ -85,6 +100,26 @@ void measurePassphrase(SshServer& server) {
     const SideBySide bench{"pass-phrase key visit", "OstrelSSH::execute, keyring",
                            "ssh, trivial askpass", 1.03, 20};
     compare(bench, ssh, argv, environment);
+
+    // The same visits in CPU time, which load does not stretch. Ours leaves out what
+    // the keyring's own process spends on the read.
+    SideBySide cpu{"pass-phrase key visit, CPU time", "OstrelSSH::execute, keyring",
+                   "ssh, trivial askpass", 0, 20};
+    cpu.bound = SideBySide::Bound::none;
+    cpu.runSamples(
+        [&] {
+            const double before = cpuMilliseconds();
+            if (ssh.execute(script) != expected)
+                std::abort();
+            return cpuMilliseconds() - before;
+        },
+        [&] {
+            const DirectRun run = DirectRun::run(argv, environment);
+            if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0 ||
+                run.output != expected.toStdString())
+                std::abort();
+            return run.cpuMilliseconds;
+        });
 }
 
 int measure() {

@@ -91,8 +91,8 @@ QString askpassHelper() {
     if (slash < 0)
         return {};
     // The program's own path is canonical (the kernel's), so ".." steps lexically.
-    const QString helper = QDir::cleanPath(program.first(slash + 1) +
-                                           QStringLiteral(RERAZIDEVARA_ASKPASS_HELPER));
+    const QString helper =
+        QDir::cleanPath(program.first(slash + 1) + QStringLiteral(RERAZIDEVARA_ASKPASS_HELPER));
     const QByteArray path = QFile::encodeName(helper);
     struct stat info {};
     if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||

@@ -102,29 +102,31 @@ protected:
 };
 
 TEST_F(AnswerChannelTest, AnswersTheRequestOnceFromA0700DirectoryWithASocketFile) {
-  for (const Answerer& answerer : answerers) {
-    SCOPED_TRACE(answerer.name);
-    const QString request = newRequestAccount();
-    AnswerChannel channel(request, secret);
-    channel.admitChildrenOf(getpid());
-    const QFileInfo socketFile(channel.path());
-    struct stat status {};
-    ASSERT_EQ(lstat(channel.path().toUtf8().constData(), &status), 0);
-    EXPECT_TRUE(S_ISSOCK(status.st_mode)) << "a file-system socket, never an abstract one";
-    EXPECT_EQ(socketFile.absolutePath(), QFileInfo(socketFile.absolutePath()).absoluteFilePath());
-    EXPECT_TRUE(
-        socketFile.absolutePath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/'));
-    ASSERT_EQ(stat(socketFile.absolutePath().toUtf8().constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    for (const Answerer& answerer : answerers) {
+        SCOPED_TRACE(answerer.name);
+        const QString request = newRequestAccount();
+        AnswerChannel channel(request, secret);
+        channel.admitChildrenOf(getpid());
+        const QFileInfo socketFile(channel.path());
+        struct stat status {};
+        ASSERT_EQ(lstat(channel.path().toUtf8().constData(), &status), 0);
+        EXPECT_TRUE(S_ISSOCK(status.st_mode)) << "a file-system socket, never an abstract one";
+        EXPECT_EQ(socketFile.absolutePath(),
+                  QFileInfo(socketFile.absolutePath()).absoluteFilePath());
+        EXPECT_TRUE(
+            socketFile.absolutePath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/'));
+        ASSERT_EQ(stat(socketFile.absolutePath().toUtf8().constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
 
-    const ChildResult first = askpass(channel.path(), request, answerer);
-    EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(first.out, secret + '\n');
-    EXPECT_EQ(first.err, QByteArray());
-    EXPECT_FALSE(QFileInfo::exists(channel.path())) << "the socket goes with its one connection";
+        const ChildResult first = askpass(channel.path(), request, answerer);
+        EXPECT_EQ(first.status, 0);
+        EXPECT_EQ(first.out, secret + '\n');
+        EXPECT_EQ(first.err, QByteArray());
+        EXPECT_FALSE(QFileInfo::exists(channel.path()))
+            << "the socket goes with its one connection";
 
-    expectRefused(askpass(channel.path(), request, answerer));
-  }
+        expectRefused(askpass(channel.path(), request, answerer));
+    }
 }
 
 enum class Refusal { wrongRequest, failedCredentialCheck, secondConnection, afterTheRun };
@@ -148,43 +150,43 @@ class ChannelRefusal : public AnswerChannelTest, public testing::WithParamInterf
 // Each refusal gives nothing away, and the channel is spent afterwards: not even the
 // right request gets the secret any more.
 TEST_P(ChannelRefusal, AnswersNothing) {
-  for (const Answerer& answerer : answerers) {
-    SCOPED_TRACE(answerer.name);
-    const QString request = newRequestAccount();
-    const auto askpass = [&answerer](const QString& path, const QString& id) {
-        return ::askpass(path, id, answerer);
-    };
-    // Served only for a user id that is not this one: this process fails the check.
-    const uid_t peer = GetParam() == Refusal::failedCredentialCheck ? geteuid() + 1 : geteuid();
-    auto channel = std::make_unique<AnswerChannel>(request, secret, peer);
-    channel->admitChildrenOf(getpid());
-    const QString path = channel->path();
-    QProcess first;
-    switch (GetParam()) {
-    case Refusal::wrongRequest:
-        expectRefused(askpass(path, newRequestAccount()));
-        break;
-    case Refusal::failedCredentialCheck:
+    for (const Answerer& answerer : answerers) {
+        SCOPED_TRACE(answerer.name);
+        const QString request = newRequestAccount();
+        const auto askpass = [&answerer](const QString& path, const QString& id) {
+            return ::askpass(path, id, answerer);
+        };
+        // Served only for a user id that is not this one: this process fails the check.
+        const uid_t peer = GetParam() == Refusal::failedCredentialCheck ? geteuid() + 1 : geteuid();
+        auto channel = std::make_unique<AnswerChannel>(request, secret, peer);
+        channel->admitChildrenOf(getpid());
+        const QString path = channel->path();
+        QProcess first;
+        switch (GetParam()) {
+        case Refusal::wrongRequest:
+            expectRefused(askpass(path, newRequestAccount()));
+            break;
+        case Refusal::failedCredentialCheck:
+            expectRefused(askpass(path, request));
+            break;
+        case Refusal::secondConnection:
+            // A child of this process, as an askpass would be, that says nothing.
+            first.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--probe"), QStringLiteral("connect"), path});
+            ASSERT_TRUE(first.waitForReadyRead(30'000));
+            ASSERT_EQ(first.readLine(), QByteArray("connected\n"));
+            expectRefused(askpass(path, request));
+            break;
+        case Refusal::afterTheRun:
+            channel.reset();
+            EXPECT_FALSE(QFileInfo::exists(path));
+            break;
+        }
         expectRefused(askpass(path, request));
-        break;
-    case Refusal::secondConnection:
-        // A child of this process, as an askpass would be, that says nothing.
-        first.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--probe"), QStringLiteral("connect"), path});
-        ASSERT_TRUE(first.waitForReadyRead(30'000));
-        ASSERT_EQ(first.readLine(), QByteArray("connected\n"));
-        expectRefused(askpass(path, request));
-        break;
-    case Refusal::afterTheRun:
+        first.closeWriteChannel();
+        first.waitForFinished(30'000);
         channel.reset();
-        EXPECT_FALSE(QFileInfo::exists(path));
-        break;
     }
-    expectRefused(askpass(path, request));
-    first.closeWriteChannel();
-    first.waitForFinished(30'000);
-    channel.reset();
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Channel, ChannelRefusal,
@@ -197,51 +199,51 @@ INSTANTIATE_TEST_SUITE_P(Channel, ChannelRefusal,
 TEST_F(AnswerChannelTest, AnotherUsersProcessGetsNothing) {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can start a process as another user";
-  for (const Answerer& answerer : answerers) {
-    SCOPED_TRACE(answerer.name);
-    const QString request = newRequestAccount();
-    AnswerChannel channel(request, secret);
-    channel.admitChildrenOf(getpid());
-    const ChildResult other =
-        runChild(QStringLiteral("/usr/bin/setpriv"),
-                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                  QStringLiteral("--clear-groups"), answerer.program, answerer.first,
-                  QStringLiteral("Password:")},
-                 askpassEnvironment(channel.path(), request));
-    expectRefused(other);
-    // It never got through: the channel still answers its own user.
-    const ChildResult own = askpass(channel.path(), request, answerer);
-    EXPECT_EQ(own.status, 0);
-    EXPECT_EQ(own.out, secret + '\n');
-  }
+    for (const Answerer& answerer : answerers) {
+        SCOPED_TRACE(answerer.name);
+        const QString request = newRequestAccount();
+        AnswerChannel channel(request, secret);
+        channel.admitChildrenOf(getpid());
+        const ChildResult other =
+            runChild(QStringLiteral("/usr/bin/setpriv"),
+                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                      QStringLiteral("--clear-groups"), answerer.program, answerer.first,
+                      QStringLiteral("Password:")},
+                     askpassEnvironment(channel.path(), request));
+        expectRefused(other);
+        // It never got through: the channel still answers its own user.
+        const ChildResult own = askpass(channel.path(), request, answerer);
+        EXPECT_EQ(own.status, 0);
+        EXPECT_EQ(own.out, secret + '\n');
+    }
 }
 
 // Started with standard descriptors closed, the askpass process must not hand the
 // answer to whatever file took descriptor 1; without a standard output it answers
 // nobody and leaves the channel to a proper request.
 TEST_F(AnswerChannelTest, ClosedStandardDescriptorsAnswerOnlyARealOutput) {
-  for (const Answerer& answerer : answerers) {
-    SCOPED_TRACE(answerer.name);
-    const QString request = newRequestAccount();
-    AnswerChannel channel(request, secret);
-    channel.admitChildrenOf(getpid());
-    const auto withClosed = [&](const char* redirections) {
-        return runChild(
-            QStringLiteral("/bin/sh"),
-            {QStringLiteral("-c"),
-             QStringLiteral("exec %1 \"$0\" \"$1\" Password:").arg(QLatin1String(redirections)),
-             answerer.program, answerer.first},
-            askpassEnvironment(channel.path(), request));
-    };
+    for (const Answerer& answerer : answerers) {
+        SCOPED_TRACE(answerer.name);
+        const QString request = newRequestAccount();
+        AnswerChannel channel(request, secret);
+        channel.admitChildrenOf(getpid());
+        const auto withClosed = [&](const char* redirections) {
+            return runChild(
+                QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec %1 \"$0\" \"$1\" Password:").arg(QLatin1String(redirections)),
+                 answerer.program, answerer.first},
+                askpassEnvironment(channel.path(), request));
+        };
 
-    expectRefused(withClosed("0<&- 1>&- 2>&-"));
-    EXPECT_TRUE(QFileInfo::exists(channel.path())) << "nothing connected to the channel";
+        expectRefused(withClosed("0<&- 1>&- 2>&-"));
+        EXPECT_TRUE(QFileInfo::exists(channel.path())) << "nothing connected to the channel";
 
-    const ChildResult answered = withClosed("0<&- 2>&-");
-    EXPECT_EQ(answered.status, 0);
-    EXPECT_EQ(answered.out, secret + '\n');
-    EXPECT_EQ(answered.err, QByteArray());
-  }
+        const ChildResult answered = withClosed("0<&- 2>&-");
+        EXPECT_EQ(answered.status, 0);
+        EXPECT_EQ(answered.out, secret + '\n');
+        EXPECT_EQ(answered.err, QByteArray());
+    }
 }
 
 // A program killed in the middle of a run cannot remove its channel; the next launch
@@ -465,26 +467,26 @@ TEST_F(SharedPlaces, ASwappedDirectoryIsNeverTheOneTouched) {
 // askpass that ssh did not start, is turned away without spending the channel: the
 // askpass that the run started still gets its answer.
 TEST_F(AnswerChannelTest, ASameUserProcessThatIsNotTheAskpassIsTurnedAway) {
-  for (const Answerer& answerer : answerers) {
-    SCOPED_TRACE(answerer.name);
-    const QString request = newRequestAccount();
-    AnswerChannel channel(request, secret);
-    channel.admitChildrenOf(getpid());
+    for (const Answerer& answerer : answerers) {
+        SCOPED_TRACE(answerer.name);
+        const QString request = newRequestAccount();
+        AnswerChannel channel(request, secret);
+        channel.admitChildrenOf(getpid());
 
-    const SilentPeer intruder(channel.path());
-    ASSERT_TRUE(intruder.connected());
-    // Started by a shell, not by the process the channel serves the children of.
-    const ChildResult grandchild =
-        runChild(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" Password:; exit $?"),
-                  answerer.program, answerer.first},
-                 askpassEnvironment(channel.path(), request));
-    expectRefused(grandchild);
+        const SilentPeer intruder(channel.path());
+        ASSERT_TRUE(intruder.connected());
+        // Started by a shell, not by the process the channel serves the children of.
+        const ChildResult grandchild =
+            runChild(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" Password:; exit $?"),
+                      answerer.program, answerer.first},
+                     askpassEnvironment(channel.path(), request));
+        expectRefused(grandchild);
 
-    const ChildResult own = askpass(channel.path(), request, answerer);
-    EXPECT_EQ(own.status, 0);
-    EXPECT_EQ(own.out, secret + '\n');
-  }
+        const ChildResult own = askpass(channel.path(), request, answerer);
+        EXPECT_EQ(own.status, 0);
+        EXPECT_EQ(own.out, secret + '\n');
+    }
 }
 
 } // namespace

@@ -85,6 +85,7 @@ dpkg-deb --contents "$deb" >"$work/contents"
 awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort >"$work/files"
 {
     echo ./usr/bin/rerazidevara
+    echo ./usr/lib/rerazidevara/rerazidevara-askpass
     echo "./usr/share/applications/$app_id.desktop"
     echo ./usr/share/doc/rerazidevara/changelog.gz
     echo ./usr/share/doc/rerazidevara/copyright
@@ -118,16 +119,47 @@ else
     dpkg-deb -x "$deb" "$root"
 fi
 program=$root/usr/bin/rerazidevara
+helper=$root/usr/lib/rerazidevara/rerazidevara-askpass
 desktop=$root/usr/share/applications/$app_id.desktop
 metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
 
 step "no build or source tree paths in the installed files"
 for tree in "$build" "$source"; do
-    if grep -rlF "$tree" "$root/usr/bin/rerazidevara" "$root/usr/share/applications/$app_id.desktop" \
+    if grep -rlF "$tree" "$program" "$helper" "$root/usr/share/applications/$app_id.desktop" \
         "$metainfo" "$root/usr/share/doc/rerazidevara/copyright"; then
         fail "installed files name $tree"
     fi
 done
+
+step "the askpass helper"
+# ssh waits on it at every login with a password or pass-phrase: none of the
+# program's libraries may come with it.
+needed=$(readelf -d "$helper" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | xargs)
+case " $needed " in
+*" libQt"* | *" libglib"* | *" libgio"* | *" libsecret"* | *" libgobject"*)
+    fail "the askpass helper loads $needed"
+    ;;
+esac
+echo "the askpass helper loads $needed"
+# The program finds it by this path from its own directory.
+grep -qaF "../lib/rerazidevara/rerazidevara-askpass" "$program" ||
+    fail "the program does not name ../lib/rerazidevara/rerazidevara-askpass"
+[ "$(cd "$(dirname "$program")/../lib/rerazidevara" && pwd)/rerazidevara-askpass" = "$helper" ] ||
+    fail "../lib/rerazidevara from the program is not where the helper is"
+# Without the program's channel it hands over to the program it was given, which
+# answers from the keyring: a stand-in here shows what it was started with.
+printf '#!/bin/sh\necho "$@"\n' >"$work/program"
+chmod 0700 "$work/program"
+request=askpass-$(cat /proc/sys/kernel/random/uuid)
+handed=$(env -u RERAZIDEVARA_ASKPASS_CHANNEL RERAZIDEVARA_ASKPASS_REQUEST="$request" \
+    "$helper" "$work/program" "Enter passphrase:") || fail "the helper did not hand over"
+[ "$handed" = "--askpass Enter passphrase:" ] || fail "the helper handed over with '$handed'"
+# A channel that is not there answers nothing, and the helper says nothing.
+if env RERAZIDEVARA_ASKPASS_CHANNEL="$work/no-channel" RERAZIDEVARA_ASKPASS_REQUEST="$request" \
+    "$helper" "$work/program" "Password:" >"$work/refused.out" 2>&1; then
+    fail "the helper answered without a channel"
+fi
+[ ! -s "$work/refused.out" ] || fail "the helper printed $(cat "$work/refused.out")"
 
 step "desktop-file-validate, appstreamcli validate"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"

@@ -45,7 +45,8 @@ protected:
         const QString secret = QStringLiteral("secret of the helper test");
         profile.auth = auth;
         if (auth == Auth::key) {
-            const SshServer::KeyPair pair = server.generateKeyPair(QStringLiteral("client"), secret);
+            const SshServer::KeyPair pair =
+                server.generateKeyPair(QStringLiteral("client"), secret);
             server.authorize(pair.publicKey);
             profile.keyPath = pair.privateKey;
         } else {
@@ -66,11 +67,11 @@ protected:
 };
 
 TEST_F(HelperLogin, TheWrapperStartsTheHelperWithThisProgram) {
-    const QString helper = QFileInfo(QStringLiteral(RERAZIDEVARA_ASKPASS_HELPER)).canonicalFilePath();
+    const QString helper =
+        QFileInfo(QStringLiteral(RERAZIDEVARA_ASKPASS_HELPER)).canonicalFilePath();
     ASSERT_EQ(OstrelPaths::askpassHelper(), helper) << "the helper is not beside this binary";
-    EXPECT_EQ(OstrelSSH::wrapperText(),
-              QStringLiteral("#!/bin/sh\nexec '%1' '%2' \"$@\"\n")
-                  .arg(helper, QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(OstrelSSH::wrapperText(), QStringLiteral("#!/bin/sh\nexec '%1' '%2' \"$@\"\n")
+                                            .arg(helper, QCoreApplication::applicationFilePath()));
 }
 
 TEST_F(HelperLogin, PassphraseAndPasswordGoThroughTheHelper) {
