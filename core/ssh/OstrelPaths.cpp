@@ -92,7 +92,7 @@ QString askpassHelper() {
         return {};
     // The program's own path is canonical (the kernel's), so ".." steps lexically.
     const QString helper =
-        QDir::cleanPath(program.first(slash + 1) + QStringLiteral(RERAZIDEVARA_ASKPASS_HELPER));
+        QDir::cleanPath(program.first(slash + 1) + QLatin1StringView(RERAZIDEVARA_ASKPASS_HELPER));
     const QByteArray path = QFile::encodeName(helper);
     struct stat info {};
     if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||

@@ -158,8 +158,6 @@ OstrelSSH::Environment OstrelSSH::environment() const {
     };
     result.requestID = requestID;
     const QString account = uuidText(m_profile.id);
-    // The secret is looked up on the channel's thread while ssh meets the server, and
-    // stays in this process: the store never holds a copy of it.
     const auto lookup = [account](std::stop_token stop) {
         OstrelSecrets::Lookup found = OstrelSecrets::lookup(account, std::move(stop));
         AnswerChannel::Found answer{QByteArray(), found.failure};
@@ -169,14 +167,31 @@ OstrelSSH::Environment OstrelSSH::environment() const {
         }
         return answer;
     };
+    // The first lookup of a profile in this process may put the provider's question
+    // about this program's access to the user: it ends before ssh starts, so that the
+    // answer is not raced by ssh's time limit. Any later one runs on the channel's
+    // thread while ssh meets the server, off the login's path.
+    std::optional<AnswerChannel::Found> found;
+    if (!OstrelSecrets::lookedUpBefore(account))
+        found = lookup({});
     try {
-        result.channel = std::make_shared<AnswerChannel>(requestID, lookup);
+        // The secret stays in this process: the store never holds a copy of it.
+        result.channel = found ? std::make_shared<AnswerChannel>(requestID, *found)
+                               : std::make_shared<AnswerChannel>(requestID, lookup);
         result.values.insert(QStringLiteral("RERAZIDEVARA_ASKPASS_CHANNEL"),
                              result.channel->path());
-        return result;
     } catch (const ToolError& noChannel) {
-        keepOneShotCopy(result, noChannel);
+        if (!found)
+            found = lookup({});
+        try {
+            keepOneShotCopy(result, found->secret, noChannel);
+        } catch (...) {
+            wipe(found->secret);
+            throw;
+        }
     }
+    if (found)
+        wipe(found->secret);
     return result;
 }
 
@@ -194,20 +209,20 @@ QString OstrelSSH::wrapperText() {
     return QStringLiteral("#!/bin/sh\nexec ") + command + QStringLiteral(" \"$@\"\n");
 }
 
-void OstrelSSH::keepOneShotCopy(Environment& environment, const ToolError& noChannel) const {
-    OstrelSecrets::Lookup found = OstrelSecrets::lookup(uuidText(m_profile.id));
-    std::optional<QString>& secret = found.secret;
-    // Without a channel, nobody can tell whether ssh asked: the failure stays unsaid,
-    // as ssh's own refusal is what the user sees.
-    if (!secret || secret->isEmpty())
+void OstrelSSH::keepOneShotCopy(Environment& environment, const QByteArray& secret,
+                                const ToolError& noChannel) {
+    // Without a channel, nobody can tell whether ssh asked: a failure of the store
+    // stays unsaid, and ssh's own refusal is what the user sees.
+    if (secret.isEmpty())
         return;
+    QString text = QString::fromUtf8(secret);
     try {
-        environment.holdsSecret = OstrelSecrets::keepOneShot(*secret, *environment.requestID);
+        environment.holdsSecret = OstrelSecrets::keepOneShot(text, *environment.requestID);
     } catch (...) {
-        wipe(*secret);
+        wipe(text);
         throw;
     }
-    wipe(*secret);
+    wipe(text);
     // A provider without an in-memory collection gets no copy: it would reach a disk.
     if (!environment.holdsSecret)
         throw noChannel;

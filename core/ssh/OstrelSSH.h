@@ -104,7 +104,8 @@ public:
                                 ProcessRunner::Timeout timeout = executeTimeout) const;
 
 private:
-    void keepOneShotCopy(Environment& environment, const ToolError& noChannel) const;
+    static void keepOneShotCopy(Environment& environment, const QByteArray& secret,
+                                const ToolError& noChannel);
     Newest run(const QString& script, std::stop_token stop, ProcessRunner::Timeout timeout,
                ProcessRunner::Overflow overflow) const;
 

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,14 @@ protected:
         OstrelSecrets::save(QString(), uuidText(profile.id));
     }
 
-    // Logs in with a stored secret, a pass-phrase of a key or a password.
+    // Logs in twice with a stored secret, a pass-phrase of a key or a password: the
+    // first login reads the secret before ssh starts, the second while ssh runs.
+    // Returns what each printed or its failure, joined by "|".
     QString logIn(Auth auth) {
         const QString secret = QStringLiteral("secret of the helper test");
         profile.auth = auth;
+        OstrelSecrets::save(QString(), uuidText(profile.id));
+        profile.id = QUuid::createUuid();
         if (auth == Auth::key) {
             const SshServer::KeyPair pair =
                 server.generateKeyPair(QStringLiteral("client"), secret);
@@ -55,11 +60,15 @@ protected:
         OstrelSecrets::save(secret, uuidText(profile.id));
         const OstrelSSH ssh(profile);
         ssh.trust(ssh.scan().keys);
-        try {
-            return ssh.execute(QStringLiteral("printf ok"));
-        } catch (const ToolError& error) {
-            return QStringLiteral("failed: ") + error.message() + u'\n' + server.log();
+        QStringList outcomes;
+        for (int login = 0; login < 2; ++login) {
+            try {
+                outcomes << ssh.execute(QStringLiteral("printf ok"));
+            } catch (const ToolError& error) {
+                outcomes << QStringLiteral("failed: ") + error.message() + u'\n' + server.log();
+            }
         }
+        return outcomes.join(u'|');
     }
 
     SshServer server;
@@ -77,7 +86,7 @@ TEST_F(HelperLogin, TheWrapperStartsTheHelperWithThisProgram) {
 TEST_F(HelperLogin, PassphraseAndPasswordGoThroughTheHelper) {
     for (const Auth auth : {Auth::key, Auth::password}) {
         SCOPED_TRACE(auth == Auth::key ? "pass-phrase" : "password");
-        EXPECT_EQ(logIn(auth).toStdString(), "ok");
+        EXPECT_EQ(logIn(auth).toStdString(), "ok|ok");
     }
 }
 
@@ -90,7 +99,7 @@ TEST_F(HelperLogin, WithoutAChannelTheHelperHandsOverToTheProgram) {
     const QString outcome = logIn(Auth::password);
     qunsetenv(handOverVariable);
     qputenv("XDG_RUNTIME_DIR", runtime);
-    EXPECT_EQ(outcome.toStdString(), "ok");
+    EXPECT_EQ(outcome.toStdString(), "ok|ok");
 }
 
 } // namespace

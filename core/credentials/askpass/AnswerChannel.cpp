@@ -68,15 +68,19 @@ UniqueFd ownDirectory(int runtime, const char* name) {
 } // namespace
 
 AnswerChannel::AnswerChannel(QString requestID, QByteArray secret, uid_t peer)
-    : AnswerChannel(std::move(requestID), Lookup(), std::move(secret), peer) {}
+    : AnswerChannel(std::move(requestID), Lookup(), Found{std::move(secret), std::nullopt}, peer) {}
+
+AnswerChannel::AnswerChannel(QString requestID, Found found, uid_t peer)
+    : AnswerChannel(std::move(requestID), Lookup(), std::move(found), peer) {}
 
 AnswerChannel::AnswerChannel(QString requestID, Lookup lookup, uid_t peer)
-    : AnswerChannel(std::move(requestID), std::move(lookup), QByteArray(), peer) {}
+    : AnswerChannel(std::move(requestID), std::move(lookup), Found(), peer) {}
 
-AnswerChannel::AnswerChannel(QString requestID, Lookup lookup, QByteArray secret, uid_t peer)
+AnswerChannel::AnswerChannel(QString requestID, Lookup lookup, Found found, uid_t peer)
     : m_request(requestID.toUtf8() + '\n')
     , m_lookup(std::move(lookup))
-    , m_secret(std::move(secret))
+    , m_secret(std::move(found.secret))
+    , m_failure(found.failure)
     , m_peer(peer) {
     try {
         setUp();

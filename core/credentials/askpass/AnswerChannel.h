@@ -52,6 +52,9 @@ public:
     // (StoreCause::noChannel) when the runtime directory cannot be used or the
     // socket cannot be set up; lookup is then never called.
     AnswerChannel(QString requestID, QByteArray secret, uid_t peer = geteuid());
+    // What a lookup already found.
+    AnswerChannel(QString requestID, Found found, uid_t peer = geteuid());
+    // lookup runs on the channel's thread.
     AnswerChannel(QString requestID, Lookup lookup, uid_t peer = geteuid());
     ~AnswerChannel();
     AnswerChannel(const AnswerChannel&) = delete;
@@ -81,7 +84,7 @@ public:
     std::optional<StoreCause> failureIfAsked() const noexcept;
 
 private:
-    AnswerChannel(QString requestID, Lookup lookup, QByteArray secret, uid_t peer);
+    AnswerChannel(QString requestID, Lookup lookup, Found found, uid_t peer);
     void setUp();
     void removeDirectory() noexcept;
     void serve();

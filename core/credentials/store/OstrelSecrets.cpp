@@ -6,6 +6,7 @@
 #include "core/credentials/conversation/StoreFailure.h"
 #include "core/credentials/hardening/WipedSecret.h"
 #include "core/credentials/store/ClientConfirmation.h"
+#include "core/credentials/store/LookedUpAccounts.h"
 #include "core/credentials/store/StoreConversation.h"
 #include "core/credentials/store/StoreError.h"
 #include "core/credentials/store/StoreNotice.h"
@@ -146,16 +147,22 @@ Lookup lookup(const QString& account, std::stop_token stop) {
         // Without SECRET_SEARCH_UNLOCK a locked item comes back without its secret
         // rather than raising an unlock prompt.
         const GObjectListPtr found = conversation.items(SECRET_SEARCH_LOAD_SECRETS);
+        Lookup result;
         if (found ? secret_item_get_locked(SECRET_ITEM(found->data))
                   : defaultLocked(conversation)) {
             const std::optional<bool> open =
                 found && mayAsk ? ClientConfirmation::open(conversation, SECRET_ITEM(found->data))
                                 : std::nullopt;
-            if (open != true) {
-                return {std::nullopt, open == false ? StoreCause::notGranted : StoreCause::locked};
-            }
+            if (open != true)
+                result.failure = open == false ? StoreCause::notGranted : StoreCause::locked;
         }
-        return {secretOf(found.get()), std::nullopt};
+        if (!result.failure)
+            result.secret = secretOf(found.get());
+        // A locked collection hides whether its item waits for the question: once it
+        // is unlocked, the next lookup may still put it.
+        if (mayAsk && result.failure != StoreCause::locked)
+            LookedUpAccounts::add(account);
+        return result;
     } catch (const StoreFailure& failure) {
         return {std::nullopt, failure.cause()};
     } catch (const CancellationError&) {
@@ -226,7 +233,12 @@ void withdrawQuestions() {
 
 void askAgain() {
     ClientConfirmation::askAgain();
+    LookedUpAccounts::clear();
     StoreNotice::reset();
+}
+
+bool lookedUpBefore(const QString& account) {
+    return LookedUpAccounts::contains(account);
 }
 
 bool keepOneShot(const QString& secret, const QString& id) {

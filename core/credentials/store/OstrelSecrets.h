@@ -30,6 +30,11 @@ struct Lookup {
 // ends a wait for the provider's question at once, with nothing found. Never throws.
 Lookup lookup(const QString& account, std::stop_token stop = {});
 
+// A lookup of account has read it to its end before in this process, and since the
+// last askAgain: the provider's question about this program's access, where it asks
+// one, has been put, and a new lookup of account will not wait for a person.
+bool lookedUpBefore(const QString& account);
+
 // lookup's secret; a failure is noted for the user's notice (StoreNotice). Never
 // throws.
 std::optional<QString> read(const QString& account);
