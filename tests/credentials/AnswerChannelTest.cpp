@@ -6,6 +6,7 @@
 #include "core/base/Errors.h"
 #include "tests/credentials/ChildRun.h"
 #include "tests/credentials/TestAccounts.h"
+#include "tests/support/RuntimeOverride.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -268,24 +269,6 @@ TEST_F(AnswerChannelTest, LeftoversOfAKilledProcessGoAtTheNextLaunch) {
         EXPECT_TRUE(QFileInfo::exists(live.path())) << "a running channel was removed";
     }
 }
-
-// $XDG_RUNTIME_DIR set to another value for as long as the object lives.
-class RuntimeOverride {
-public:
-    explicit RuntimeOverride(const std::optional<QByteArray>& value)
-        : m_saved(qgetenv("XDG_RUNTIME_DIR")) {
-        if (value)
-            qputenv("XDG_RUNTIME_DIR", *value);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-    }
-    ~RuntimeOverride() { qputenv("XDG_RUNTIME_DIR", m_saved); }
-    RuntimeOverride(const RuntimeOverride&) = delete;
-    RuntimeOverride& operator=(const RuntimeOverride&) = delete;
-
-private:
-    QByteArray m_saved;
-};
 
 // Runs script with /bin/sh as the user nobody, who shares nothing with this one.
 ChildResult asAnotherUser(const QString& script) {

@@ -10,6 +10,7 @@
 #include "core/ssh/OstrelSSH.h"
 #include "tests/ssh/AskpassItems.h"
 #include "tests/ssh/Listing.h"
+#include "tests/support/RuntimeOverride.h"
 #include "tests/support/SshServer.h"
 #include "tests/support/TestMain.h"
 
@@ -93,12 +94,13 @@ TEST_F(HelperLogin, PassphraseAndPasswordGoThroughTheHelper) {
 // Where the channel cannot be set up, the copy waits in the store and the helper
 // hands over to the program, which takes it from there.
 TEST_F(HelperLogin, WithoutAChannelTheHelperHandsOverToTheProgram) {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    qputenv(handOverVariable, "1");
-    const QString outcome = logIn(Auth::password);
-    qunsetenv(handOverVariable);
-    qputenv("XDG_RUNTIME_DIR", runtime);
+    QString outcome;
+    {
+        const RuntimeOverride noRuntime(std::nullopt);
+        qputenv(handOverVariable, "1");
+        outcome = logIn(Auth::password);
+        qunsetenv(handOverVariable);
+    }
     EXPECT_EQ(outcome.toStdString(), "ok|ok");
 }
 

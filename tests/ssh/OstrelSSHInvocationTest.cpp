@@ -8,6 +8,7 @@
 #include "tests/ssh/Listing.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FileMode.h"
+#include "tests/support/RuntimeOverride.h"
 #include "tests/support/TestProvider.h"
 
 #include <QDir>
@@ -202,27 +203,12 @@ TEST_F(EnvironmentTest, HandsTheStoredSecretOverTheChannelOnly) {
     EXPECT_EQ(listing(askpassAccounts()), "");
 }
 
-// $XDG_RUNTIME_DIR unset for as long as the object lives.
-class NoRuntimeDirectory {
-public:
-    NoRuntimeDirectory()
-        : m_saved(qgetenv("XDG_RUNTIME_DIR")) {
-        qunsetenv("XDG_RUNTIME_DIR");
-    }
-    ~NoRuntimeDirectory() { qputenv("XDG_RUNTIME_DIR", m_saved); }
-    NoRuntimeDirectory(const NoRuntimeDirectory&) = delete;
-    NoRuntimeDirectory& operator=(const NoRuntimeDirectory&) = delete;
-
-private:
-    QByteArray m_saved;
-};
-
 // Without a channel the copy goes to the provider's in-memory collection; a provider
 // without one gets none, and the run cannot go on: the channel's failure says why.
 TEST_F(EnvironmentTest, WithoutAChannelTheCopyWaitsInTheSessionCollection) {
     const QString secret = QStringLiteral("pass phrase");
     OstrelSecrets::save(secret, uuidText(profile.id));
-    const NoRuntimeDirectory noRuntime;
+    const RuntimeOverride noRuntime(std::nullopt);
 
     if (!providerHasSessionCollection()) {
         try {
