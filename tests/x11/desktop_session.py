@@ -53,11 +53,24 @@ class Session:
         self.ended = []
         self.env = dict(os.environ)
         try:
-            self.start_display(size)
+            self.start_display_retrying(size)
         except BaseException:
             # Nothing else would end what started before the failure.
             self.close()
             raise
+
+    def start_display_retrying(self, size):
+        # Under a loaded machine openbox has once given up at its start (status 1)
+        # beside a healthy Xvfb. That is the harness's session failing, not the
+        # program: a second display is tried, the first one's words kept on stderr.
+        try:
+            self.start_display(size)
+        except Failure as first:
+            print(f"desktop session: {first}; starting a second display", file=sys.stderr)
+            self.stop_processes()
+            self.processes.clear()
+            self.ended.clear()
+            self.start_display(size)
 
     def start_display(self, size):
         read_end, write_end = os.pipe()
@@ -70,7 +83,7 @@ class Session:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
         wm = os.path.join(self.dir, "wm")
-        os.mkdir(wm)
+        os.makedirs(wm, exist_ok=True)
         self.start("openbox", ["openbox", "--sm-disable"],
                    env=dict(self.env, HOME=wm, XDG_CONFIG_HOME=wm, XDG_CACHE_HOME=wm,
                             XDG_DATA_HOME=wm))
@@ -103,6 +116,10 @@ class Session:
         return "\n".join(parts)
 
     def close(self):
+        self.stop_processes()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def stop_processes(self):
         for process in reversed(self.processes):
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGTERM)
@@ -112,7 +129,6 @@ class Session:
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     # Waiting ---------------------------------------------------------------------
 
@@ -130,8 +146,9 @@ class Session:
             for process in self.processes:
                 if process.poll() is not None and process is not expected_end and \
                         process not in self.ended:
+                    said = "\n".join(self.log_of(process).splitlines()[-20:])
                     fail(f"waiting for {what}: {process.name} (pid {process.pid}) ended "
-                         f"with status {process.returncode}")
+                         f"with status {process.returncode}" + (f", saying:\n{said}" if said else ""))
             if time.monotonic() > deadline:
                 fail(f"timed out waiting for {what}")
             time.sleep(0.2)
