@@ -194,8 +194,9 @@ void OstrelView::showDetails() {
 // changes what the pane shows.
 void OstrelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_fontWarmup)
+    if (m_shown)
         return;
+    m_shown = true;
     // The keyboard starts where the work does: on the servers, or on the button that
     // adds the first one.
     if (m_model.profiles().isEmpty())
@@ -204,8 +205,10 @@ void OstrelView::showEvent(QShowEvent* event) {
         m_list->setFocus(Qt::OtherFocusReason);
     // After the first frame rather than inside it: the window appears no later, and
     // the work is done long before a first sample can arrive (a metric script alone
-    // takes a second).
-    m_fontWarmup = std::make_unique<FontWarmup>(*this);
+    // takes a second). The sample data is drawn in the first frame already and no
+    // other comes, so there the warm-up would only cost.
+    if (!m_model.preview())
+        m_fontWarmup = std::make_unique<FontWarmup>(*this);
 }
 
 void OstrelView::showSnapshot() {

@@ -51,5 +51,6 @@ private:
     // What the detail pane shows now, so that changes of other servers redraw nothing.
     std::optional<ServerSnapshot> m_shownSnapshot;
     std::optional<QString> m_shownError;
+    bool m_shown = false;
     std::unique_ptr<FontWarmup> m_fontWarmup;
 };

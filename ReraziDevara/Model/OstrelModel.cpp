@@ -6,7 +6,8 @@
 
 OstrelModel::OstrelModel(bool preview, OstrelPrompts& prompts, QObject* parent)
     : QObject(parent)
-    , m_prompts(prompts) {
+    , m_prompts(prompts)
+    , m_preview(preview) {
     if (preview) {
         showPreview();
         return;

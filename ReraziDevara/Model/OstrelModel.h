@@ -46,6 +46,8 @@ public:
     bool autoRefresh() const { return m_autoRefresh; }
     const QString& status() const { return m_status; }
     const std::optional<QString>& error() const { return m_error; }
+    // Holds the fixed sample data: no sample of a server ever arrives.
+    bool preview() const { return m_preview; }
     bool editing() const { return m_editing; }
     const ServerProfile& draft() const { return m_draft; }
     const QString& portText() const { return m_portText; }
@@ -288,6 +290,7 @@ private:
     void forgetProfile(const QUuid& id);
 
     OstrelPrompts& m_prompts;
+    const bool m_preview;
 
     QList<ServerProfile> m_profiles;
     std::optional<QUuid> m_selectedID;
