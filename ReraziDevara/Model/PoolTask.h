@@ -4,12 +4,13 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
-#include <QCoroTimer>
 #include <QException>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <chrono>
+#include <coroutine>
 #include <exception>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -32,8 +33,28 @@ template <typename Function> QCoro::Task<std::invoke_result_t<Function>> onPool(
     }
 }
 
+// Resumes the awaiting coroutine from its thread's event loop, at the loop's next
+// turn. The timer lives in the coroutine's frame: a frame destroyed before then takes
+// the timer and its pending resumption with it. Header-only, so that the program
+// needs nothing of QCoro's shared library.
+class EventLoopTurn {
+public:
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        m_timer = std::make_unique<QTimer>();
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(),
+                         [awaiting] { awaiting.resume(); });
+        m_timer->start(0);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    std::unique_ptr<QTimer> m_timer;
+};
+
 // Lets a freshly started task continue from the event loop, after its starter has
 // returned, the way a task queued on the main thread would.
 inline QCoro::Task<> yieldToEventLoop() {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await EventLoopTurn{};
 }

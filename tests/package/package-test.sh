@@ -68,7 +68,7 @@ depends=$(field Depends)
 # What the program starts, the font of its texts and the Wayland plugin, then what
 # dpkg-shlibdeps found in the binary.
 for needed in "openssh-client" "fonts-noto-cjk |" "qt6-translations-l10n" "qt6-wayland" "libc6 (" "libqt6core6 (" "libqt6widgets6 (" \
-    "libsecret-1-0 (" "libqcoro6core0 ("; do
+    "libqt6gui6 (" "libsecret-1-0 ("; do
     case "$depends" in
     *"$needed"*) ;;
     *) fail "Depends lacks $needed: $depends" ;;
