@@ -56,19 +56,21 @@ void ServerList::setRows(const QList<ServerProfile>& profiles,
         setFocusPolicy(ids.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
         setSelectedID(m_selected);
     }
-    // Only a row whose message changed is measured again: during a refresh of many
-    // servers one row changes at a time.
+    // Only a row that changed is spoken anew, and only one whose message changed is
+    // measured again: during a refresh of many servers one row changes at a time.
     for (int index = 0; index < profiles.size(); ++index) {
         const ServerProfile& profile = profiles[index];
         const auto message = messages.constFind(profile.id);
-        const bool changed = row(index)->setContent(
+        const ServerRow::Change change = row(index)->setContent(
             profile, message == messages.cend() ? std::nullopt : std::optional<QString>(*message),
             ServerRow::dotColor(profile.id, errors, snapshots));
+        if (change == ServerRow::Change::none && !rebuilt)
+            continue;
         // A new dot colour changes what a screen reader says but not the height.
         const QString spoken = row(index)->spokenText();
         if (item(index)->data(Qt::AccessibleTextRole).toString() != spoken)
             item(index)->setData(Qt::AccessibleTextRole, spoken);
-        if (changed || rebuilt)
+        if (change == ServerRow::Change::message || rebuilt)
             fitRowHeight(index);
     }
 }
@@ -83,6 +85,18 @@ void ServerList::setSelectedID(const std::optional<QUuid>& id) {
     }
     if (currentRow() != index || !item(static_cast<int>(index))->isSelected())
         setCurrentRow(static_cast<int>(index));
+}
+
+// A list whose rows differ in height lays every row out again, and repaints every
+// visible one, at any change of any item's data. The spoken text sets no size: for it,
+// only the item is redrawn and screen readers are told, as for any change.
+void ServerList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                             const QList<int>& roles) {
+    if (roles == QList<int>{Qt::AccessibleTextRole}) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    QListWidget::dataChanged(topLeft, bottomRight, roles);
 }
 
 // Rows measured before the window was first shown were measured unpolished.

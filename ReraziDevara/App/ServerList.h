@@ -30,6 +30,8 @@ Q_SIGNALS:
     void selectedIDChosen(const std::optional<QUuid>& id);
 
 protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -44,10 +44,10 @@ ServerRow::ServerRow(const QColor& accent, QWidget* parent)
     layout->addWidget(m_message);
 }
 
-bool ServerRow::setContent(const ServerProfile& profile, const std::optional<QString>& message,
-                           const QColor& dot) {
+ServerRow::Change ServerRow::setContent(const ServerProfile& profile,
+                                        const std::optional<QString>& message, const QColor& dot) {
     if (profile == m_profile && message == m_shownMessage && dot == m_dotColor)
-        return false;
+        return Change::none;
     m_profile = profile;
     m_shownMessage = message;
     m_dotColor = dot;
@@ -56,9 +56,9 @@ bool ServerRow::setContent(const ServerProfile& profile, const std::optional<QSt
     m_dot->setState(dot, stateWords(dot));
     const QString shown = message.value_or(QStringLiteral("尚未连接"));
     if (shown == m_message->text())
-        return false;
+        return Change::drawn;
     m_message->setText(shown);
-    return true;
+    return Change::message;
 }
 
 QString ServerRow::spokenText() const {

@@ -19,10 +19,12 @@ class ServerRow : public QWidget {
 public:
     ServerRow(const QColor& accent, QWidget* parent = nullptr);
 
-    // message: the profile's entry in the model's messages, if any. True when the
-    // message changed, the only line whose height depends on the row's width.
-    bool setContent(const ServerProfile& profile, const std::optional<QString>& message,
-                    const QColor& dot);
+    // What new content changed: nothing, only what is drawn, or the message too, the
+    // only line whose height depends on the row's width.
+    enum class Change { none, drawn, message };
+    // message: the profile's entry in the model's messages, if any.
+    Change setContent(const ServerProfile& profile, const std::optional<QString>& message,
+                      const QColor& dot);
 
     // Title, address, the dot's state in words and the message: what a screen reader
     // says for the row.

@@ -59,4 +59,49 @@ TEST_F(SidebarTest, LongNamesAndAddressesEndInAnEllipsisAndShowWholeInTheTooltip
     EXPECT_EQ(child<ElidedLabel>(list, "rowTitle")->shownText(), QStringLiteral("web"));
 }
 
+// A cycle changes one row at a time: that row says and shows its new state, and is
+// as tall as its new message, while the others stay as they were.
+TEST_F(SidebarTest, ARowChangedAloneIsSpokenAndMeasuredAnew) {
+    const QList<ServerProfile> profiles = {profile(QStringLiteral("web"), QStringLiteral("a")),
+                                           profile(QStringLiteral("db"), QStringLiteral("b"))};
+    show(profiles);
+    const auto spoken = [&](int row) {
+        return list.model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+    };
+    const QString untouched = spoken(1);
+    const QString longMessage = QString(40, u'长') + QString(40, u'话');
+    struct Step {
+        QHash<QUuid, QString> errors;
+        QHash<QUuid, QString> messages;
+        QString said;
+    };
+    const QList<Step> steps = {
+        {{}, {{profiles[0].id, QStringLiteral("正在采集…")}}, QStringLiteral("正在采集…")},
+        {{}, {{profiles[0].id, longMessage}}, longMessage},
+        {{{profiles[0].id, QStringLiteral("refused")}},
+         {{profiles[0].id, QStringLiteral("读取失败")}},
+         QStringLiteral("连接出错，读取失败")},
+        // Only the dot changes.
+        {{}, {{profiles[0].id, QStringLiteral("读取失败")}}, QStringLiteral("尚未连接，读取失败")},
+    };
+    int oneLine = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.said.toStdString());
+        list.setRows(profiles, {}, step.errors, step.messages);
+        QApplication::processEvents();
+        EXPECT_TRUE(spoken(0).endsWith(step.said)) << spoken(0).toStdString();
+        EXPECT_EQ(spoken(1), untouched);
+        const QRect first = list.visualItemRect(list.item(0));
+        const QWidget* row = list.itemWidget(list.item(0));
+        EXPECT_EQ(first.height(), row->heightForWidth(list.viewport()->width()));
+        EXPECT_EQ(row->geometry(), first);
+        if (step.said == longMessage)
+            EXPECT_GT(first.height(), oneLine + row->fontMetrics().lineSpacing());
+        else
+            oneLine = first.height();
+        // The next row starts where the changed one ends.
+        EXPECT_EQ(list.visualItemRect(list.item(1)).top(), first.bottom() + 1);
+    }
+}
+
 } // namespace
