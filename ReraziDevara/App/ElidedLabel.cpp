@@ -1,5 +1,6 @@
 #include "ReraziDevara/App/ElidedLabel.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -27,7 +28,20 @@ void ElidedLabel::setFullText(const QString& text) {
 }
 
 QString ElidedLabel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    const int width = contentsRect().width();
+    const QString full = text();
+    if (width != m_elidedWidth || full != m_elidedFrom) {
+        m_elided = fontMetrics().elidedText(full, Qt::ElideRight, width);
+        m_elidedFrom = full;
+        m_elidedWidth = width;
+    }
+    return m_elided;
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_elidedWidth = -1;
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

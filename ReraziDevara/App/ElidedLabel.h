@@ -20,5 +20,13 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The last text drawn, cut for the width it was cut for: eliding shapes the whole
+    // text, and a label is repainted far more often than its text or width change.
+    mutable QString m_elided;
+    mutable QString m_elidedFrom;
+    mutable int m_elidedWidth = -1;
 };
