@@ -1,5 +1,6 @@
 #include "ReraziDevara/App/BusyIndicator.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTimerEvent>
 
@@ -16,6 +17,8 @@ constexpr int frameMilliseconds = 1000 / BusyIndicator::frameCount;
 BusyIndicator::BusyIndicator(QWidget* parent)
     : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Each frame covers the whole widget with the window's colour it sits on.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 QSize BusyIndicator::sizeHint() const {
@@ -25,7 +28,21 @@ QSize BusyIndicator::sizeHint() const {
 }
 
 void BusyIndicator::paintEvent(QPaintEvent*) {
+    QPixmap& shown = m_frames[static_cast<std::size_t>(m_frame)];
+    const qreal scale = devicePixelRatioF();
+    if (shown.isNull() || shown.devicePixelRatio() != scale ||
+        shown.deviceIndependentSize().toSize() != size())
+        shown = drawFrame(m_frame);
     QPainter painter(this);
+    painter.drawPixmap(0, 0, shown);
+}
+
+QPixmap BusyIndicator::drawFrame(int frame) const {
+    const qreal scale = devicePixelRatioF();
+    QPixmap image(size() * scale);
+    image.setDevicePixelRatio(scale);
+    image.fill(palette().color(QPalette::Window));
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = std::min(width(), height());
     const qreal stroke = std::max(1.5, side / 7);
@@ -42,8 +59,9 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
     painter.setPen(pen);
     // Qt counts angles in sixteenths of a degree, counter-clockwise; the arc turns
     // clockwise.
-    const int start = (90 - m_frame * 360 / frameCount) * 16;
+    const int start = (90 - frame * 360 / frameCount) * 16;
     painter.drawArc(ring, start, -90 * 16);
+    return image;
 }
 
 void BusyIndicator::showEvent(QShowEvent*) {
@@ -60,5 +78,11 @@ void BusyIndicator::timerEvent(QTimerEvent* event) {
         return;
     }
     m_frame = (m_frame + 1) % frameCount;
-    update();
+    repaint();
+}
+
+void BusyIndicator::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        m_frames.fill(QPixmap());
 }

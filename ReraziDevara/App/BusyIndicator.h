@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QPixmap>
 #include <QWidget>
+
+#include <array>
 
 // The status bar's indeterminate spinner: a short arc turning on a faint ring, a few
 // frames a second. Painted here rather than by the style, whose animated progress bar
@@ -22,8 +25,15 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    QPixmap drawFrame(int frame) const;
+
     QBasicTimer m_timer;
     int m_frame = 0;
+    // Each frame drawn once, on the window's colour, for the size, scale and colours
+    // it was drawn for: a turn then costs one copy per frame, not antialiased strokes
+    // and the parents painted beneath.
+    std::array<QPixmap, frameCount> m_frames;
 };

@@ -12,6 +12,7 @@
 #include "ReraziDevara/App/StatusBar.h"
 #include "ReraziDevara/App/StatusDot.h"
 #include "ReraziDevara/App/ViewStyle.h"
+#include "TestPalettes.h"
 #include "ViewFinder.h"
 #include "core/records/ServerProfile.h"
 
@@ -233,6 +234,28 @@ TEST(BusyTest, TheSpinnerTurnsOnlyWhileShown) {
     // Several frames' time: a timer left running would have moved it.
     spinUntil(400ms, [] { return false; });
     EXPECT_EQ(spinner->frame(), hiddenFrame);
+}
+
+// Each frame is drawn once and kept: a new palette must show in the next frame.
+TEST(BusyTest, TheSpinnerIsDrawnInThePaletteItSitsOn) {
+    StatusBar status;
+    status.show();
+    status.setBusy(true);
+    auto* spinner = child<BusyIndicator>(status, "spinner");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    for (const bool dark : {false, true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        status.setPalette(testPalette(dark));
+        const QImage frame = spinner->grab().toImage();
+        const QColor window = testPalette(dark).color(QPalette::Window);
+        const QColor text = testPalette(dark).color(QPalette::WindowText);
+        EXPECT_EQ(frame.pixelColor(0, 0), window);
+        // The arc starts at the top of the ring, in the text's colour.
+        const QColor top =
+            frame.pixelColor(frame.width() / 2, static_cast<int>(frame.devicePixelRatio()));
+        EXPECT_LT(std::abs(top.lightness() - text.lightness()),
+                  std::abs(top.lightness() - window.lightness()));
+    }
 }
 
 TEST(DetailHeaderTest, LongNameAndHostGiveWayToTheButtons) {
