@@ -1,6 +1,7 @@
 #include "ReraziDevara/Snapshot/SnapshotOwnView.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -45,6 +46,39 @@ std::optional<QByteArray> savePng(const QPixmap& picture, const QByteArray& to) 
     return std::nullopt;
 }
 
+// Counts the layout requests delivered while it exists.
+class LayoutRequests : public QObject {
+public:
+    LayoutRequests() { QCoreApplication::instance()->installEventFilter(this); }
+    int delivered() const { return m_delivered; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            ++m_delivered;
+        return false;
+    }
+
+private:
+    int m_delivered = 0;
+};
+
+// The window's first frame comes from the event loop ahead of the layout requests
+// that showing it posted, and a scroll area that then finds its content too tall
+// posts more: each changes the layout after that frame and has the whole window
+// painted again. Delivered now, with what they post in turn until none is left
+// (bounded, in case two layouts keep answering each other), they make the first
+// frame the final one.
+void settleLayouts() {
+    constexpr int maximumPasses = 8;
+    for (int pass = 0; pass < maximumPasses; ++pass) {
+        const LayoutRequests requests;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (requests.delivered() == 0)
+            return;
+    }
+}
+
 void capture(QWidget* window, const QByteArray& to) {
     const QPixmap picture = window && QGuiApplication::primaryScreen() ? window->grab() : QPixmap();
     if (picture.isNull()) {
@@ -71,5 +105,6 @@ void snapshotOwnView(QWidget& window, const QByteArray& to) {
     window.setAttribute(Qt::WA_ShowWithoutActivating);
     window.show();
     window.lower();
+    settleLayouts();
     QTimer::singleShot(1000, [window = QPointer<QWidget>(&window), to] { capture(window, to); });
 }
