@@ -33,6 +33,10 @@ ServicesBox::ServicesBox(QWidget* parent)
 }
 
 void ServicesBox::setServices(const QList<ServiceState>& services) {
+    if (services == m_shown && palette().cacheKey() == m_shownPalette)
+        return;
+    m_shown = services;
+    m_shownPalette = palette().cacheKey();
     // Deleted widgets leave their layout by themselves.
     qDeleteAll(m_rows->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     for (const ServiceState& service : services) {

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QList>
 
+#include <optional>
+
 class QLabel;
 class QVBoxLayout;
 
@@ -27,4 +29,8 @@ private:
     QLabel* m_hint;
     QWidget* m_rows;
     QVBoxLayout* m_rowsLayout;
+    // What the rows show and the palette they were made in: each sample of the shown
+    // server sets its services again, most often the same ones.
+    std::optional<QList<ServiceState>> m_shown;
+    qint64 m_shownPalette = 0;
 };

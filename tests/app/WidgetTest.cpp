@@ -15,6 +15,7 @@
 #include "TestPalettes.h"
 #include "ViewFinder.h"
 #include "core/records/ServerProfile.h"
+#include "core/records/ServerText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,6 +120,36 @@ TEST(ServicesBoxTest, WithoutServicesShowsOnlyTheHint) {
     box.setServices({});
     EXPECT_TRUE(shown(child<QLabel>(box, "servicesHint"), box));
     EXPECT_TRUE(box.findChildren<QWidget*>(QStringLiteral("serviceRow")).isEmpty());
+}
+
+// Each sample sets its services again: a change shows, and so does a new palette when
+// the services stay the same.
+TEST(ServicesBoxTest, EachSampleShowsItsServicesInThePresentPalette) {
+    ServicesBox box;
+    const QList<ServiceState> running = {service("nginx", "active", "running", "loaded")};
+    const QList<ServiceState> failed = {service("nginx", "failed", "failed", "loaded")};
+    struct Step {
+        QList<ServiceState> services;
+        bool dark;
+        QColor dot;
+    };
+    for (const Step& step :
+         {Step{running, false, ViewStyle::green()}, Step{running, false, ViewStyle::green()},
+          Step{failed, false, ViewStyle::red()}, Step{running, false, ViewStyle::green()},
+          Step{running, true, ViewStyle::green()}, Step{running, false, ViewStyle::green()}}) {
+        SCOPED_TRACE(step.dark ? "dark" : "light");
+        box.setPalette(testPalette(step.dark));
+        box.setServices(step.services);
+        const QList<StatusDot*> dots = box.findChildren<StatusDot*>(QStringLiteral("serviceDot"));
+        ASSERT_EQ(dots.size(), 1);
+        EXPECT_EQ(dots[0]->color(), step.dot);
+        const QColor base = testPalette(step.dark).color(QPalette::Base);
+        EXPECT_EQ(dots[0]->shownColor(),
+                  ViewStyle::standingOut(step.dot, {base}, ViewStyle::graphicContrast));
+        EXPECT_EQ(child<ElidedLabel>(box, "serviceState")->text(),
+                  ServerText::isolated(step.services[0].active) + QStringLiteral(" / ") +
+                      ServerText::isolated(step.services[0].sub));
+    }
 }
 
 TEST(ServicesBoxTest, UnitsNotLoadedAsWrittenAreMarkedInOrange) {
