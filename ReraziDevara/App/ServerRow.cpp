@@ -1,6 +1,7 @@
 #include "ReraziDevara/App/ServerRow.h"
 
 #include "ReraziDevara/App/ElidedLabel.h"
+#include "ReraziDevara/App/RowMessage.h"
 #include "ReraziDevara/App/StatusDot.h"
 #include "ReraziDevara/App/SymbolIcon.h"
 #include "ReraziDevara/App/ViewStyle.h"
@@ -16,7 +17,7 @@ ServerRow::ServerRow(const QColor& accent, QWidget* parent)
     , m_title(new ElidedLabel(this))
     , m_dot(new StatusDot(6, this))
     , m_address(new ElidedLabel(this))
-    , m_message(ViewStyle::label(QString(), Text::caption, this, true))
+    , m_message(new RowMessage(this))
     , m_icon(new QLabel(this))
     , m_accent(accent) {
     m_title->setObjectName(QStringLiteral("rowTitle"));
@@ -26,7 +27,6 @@ ServerRow::ServerRow(const QColor& accent, QWidget* parent)
     m_title->setFont(ViewStyle::font(Text::headline));
     m_address->setFont(ViewStyle::monospace(Text::caption2));
     ViewStyle::setSecondary(*m_address);
-    m_message->setWordWrap(true);
 
     m_icon->setObjectName(QStringLiteral("rowIcon"));
     setBackgrounds({palette().color(QPalette::Window)});
