@@ -1,7 +1,7 @@
 #include "ReraziDevara/App/ServerRow.h"
 
 #include "ReraziDevara/App/ElidedLabel.h"
-#include "ReraziDevara/App/RowMessage.h"
+#include "ReraziDevara/App/RecurringTextLabel.h"
 #include "ReraziDevara/App/StatusDot.h"
 #include "ReraziDevara/App/SymbolIcon.h"
 #include "ReraziDevara/App/ViewStyle.h"
@@ -17,7 +17,7 @@ ServerRow::ServerRow(const QColor& accent, QWidget* parent)
     , m_title(new ElidedLabel(this))
     , m_dot(new StatusDot(6, this))
     , m_address(new ElidedLabel(this))
-    , m_message(new RowMessage(this))
+    , m_message(new RecurringTextLabel(Text::caption, true, this))
     , m_icon(new QLabel(this))
     , m_accent(accent) {
     m_title->setObjectName(QStringLiteral("rowTitle"));

@@ -2,6 +2,7 @@
 
 #include "ReraziDevara/App/AccessibleRole.h"
 #include "ReraziDevara/App/BusyIndicator.h"
+#include "ReraziDevara/App/RecurringTextLabel.h"
 #include "ReraziDevara/App/ViewStyle.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@ using ViewStyle::Text;
 StatusBar::StatusBar(QWidget* parent)
     : QWidget(parent)
     , m_spinner(new BusyIndicator(this))
-    , m_status(ViewStyle::label(QString(), Text::caption, this, true)) {
+    , m_status(new RecurringTextLabel(Text::caption, false, this)) {
     m_spinner->setObjectName(QStringLiteral("spinner"));
     m_status->setObjectName(QStringLiteral("status"));
     m_spinner->hide();

@@ -6,7 +6,7 @@
 #include "ReraziDevara/App/HeaderBar.h"
 #include "ReraziDevara/App/LogSection.h"
 #include "ReraziDevara/App/MetricCard.h"
-#include "ReraziDevara/App/RowMessage.h"
+#include "ReraziDevara/App/RecurringTextLabel.h"
 #include "ReraziDevara/App/SampleSection.h"
 #include "ReraziDevara/App/ServerRow.h"
 #include "ReraziDevara/App/ServicesBox.h"
@@ -188,32 +188,35 @@ TEST(ServicesBoxTest, UnitsNotLoadedAsWrittenAreMarkedInOrange) {
               QStringLiteral("\u2068inactive\u2069 / \u2068dead\u2069"));
 }
 
-// Its measurements are shared by text among all rows: they must stay what a wrapping
-// label of the same font would answer, also after the font changes.
-TEST(RowMessageTest, MeasuresAsAWrappingLabelDoes) {
+// Its measurements are shared by text among all such labels: they must stay what a
+// plain label of the same font and wrapping would answer, also after the font changes.
+TEST(RecurringTextLabelTest, MeasuresAsAPlainLabelDoes) {
     const QString long_ = QString(30, u'长') + QStringLiteral(" connection refused by host");
-    for (const int pixels : {0, 24}) {
-        for (const QString& text : {QStringLiteral("正在采集…"), long_, QStringLiteral("已更新")}) {
-            RowMessage message;
-            QLabel plain;
-            plain.setFont(message.font());
-            if (pixels > 0) {
-                QFont larger = message.font();
-                larger.setPixelSize(pixels);
-                message.setFont(larger);
-                plain.setFont(larger);
-            }
-            plain.setTextFormat(Qt::PlainText);
-            plain.setWordWrap(true);
-            // Asked twice: the second answers come from what was kept.
-            for (int round = 0; round < 2; ++round) {
-                message.setText(text);
-                plain.setText(text);
-                SCOPED_TRACE(text.toStdString() + " at " + std::to_string(pixels));
-                EXPECT_EQ(message.sizeHint(), plain.sizeHint());
-                EXPECT_EQ(message.minimumSizeHint(), plain.minimumSizeHint());
-                for (const int width : {60, 200, 400})
-                    EXPECT_EQ(message.heightForWidth(width), plain.heightForWidth(width)) << width;
+    for (const bool wrap : {true, false}) {
+        for (const int pixels : {0, 24}) {
+            for (const QString& text :
+                 {QStringLiteral("正在采集…"), long_, QStringLiteral("已更新")}) {
+                RecurringTextLabel recurring(ViewStyle::Text::caption, wrap);
+                QLabel plain;
+                QFont font = recurring.font();
+                if (pixels > 0)
+                    font.setPixelSize(pixels);
+                recurring.setFont(font);
+                plain.setFont(font);
+                plain.setTextFormat(Qt::PlainText);
+                plain.setWordWrap(wrap);
+                // Asked twice: the second answers come from what was kept.
+                for (int round = 0; round < 2; ++round) {
+                    recurring.setText(text);
+                    plain.setText(text);
+                    SCOPED_TRACE(text.toStdString() + " at " + std::to_string(pixels) +
+                                 (wrap ? ", wrapping" : ""));
+                    EXPECT_EQ(recurring.sizeHint(), plain.sizeHint());
+                    EXPECT_EQ(recurring.minimumSizeHint(), plain.minimumSizeHint());
+                    for (const int width : {60, 200, 400})
+                        EXPECT_EQ(recurring.heightForWidth(width), plain.heightForWidth(width))
+                            << width;
+                }
             }
         }
     }

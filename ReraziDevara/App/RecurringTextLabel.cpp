@@ -1,38 +1,38 @@
-#include "ReraziDevara/App/RowMessage.h"
+#include "ReraziDevara/App/RecurringTextLabel.h"
 
 #include "ReraziDevara/App/ViewStyle.h"
 
 namespace {
 
-// More than the messages of a cycle and the errors' texts need; a run with many
-// different texts starts over rather than grows.
+// More than the messages, the errors and the status lines of a cycle over 100
+// servers need; a run with many more different texts starts over rather than grows.
 constexpr qsizetype keptTexts = 256;
 
 } // namespace
 
-RowMessage::RowMessage(QWidget* parent)
+RecurringTextLabel::RecurringTextLabel(ViewStyle::Text style, bool wrap, QWidget* parent)
     : QLabel(parent) {
-    setFont(ViewStyle::font(ViewStyle::Text::caption));
+    setFont(ViewStyle::font(style));
     setTextFormat(Qt::PlainText);
-    setWordWrap(true);
+    setWordWrap(wrap);
     ViewStyle::setSecondary(*this);
 }
 
-QSize RowMessage::sizeHint() const {
+QSize RecurringTextLabel::sizeHint() const {
     Sizes& sizes = measured();
     if (!sizes.hint.isValid())
         sizes.hint = QLabel::sizeHint();
     return sizes.hint;
 }
 
-QSize RowMessage::minimumSizeHint() const {
+QSize RecurringTextLabel::minimumSizeHint() const {
     Sizes& sizes = measured();
     if (!sizes.minimum.isValid())
         sizes.minimum = QLabel::minimumSizeHint();
     return sizes.minimum;
 }
 
-int RowMessage::heightForWidth(int width) const {
+int RecurringTextLabel::heightForWidth(int width) const {
     Sizes& sizes = measured();
     const auto known = sizes.heights.constFind(width);
     if (known != sizes.heights.cend())
@@ -43,10 +43,12 @@ int RowMessage::heightForWidth(int width) const {
 }
 
 // What a label's answers depend on besides its text: its font, the screen's
-// resolution the font is measured at, and its margins, the same for every row.
-RowMessage::Sizes& RowMessage::measured() const {
+// resolution the font is measured at and whether it wraps; margins, indent and
+// alignment are Qt's defaults for all of them.
+RecurringTextLabel::Sizes& RecurringTextLabel::measured() const {
     static QHash<QString, Sizes> kept;
-    const QString key = font().key() + u'\n' + QString::number(logicalDpiY()) + u'\n' + text();
+    const QString key =
+        font().key() + u'\n' + QString::number(logicalDpiY()) + (wordWrap() ? u'w' : u'n') + text();
     if (kept.size() >= keptTexts && !kept.contains(key))
         kept.clear();
     return kept[key];
