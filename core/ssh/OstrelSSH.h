@@ -61,10 +61,12 @@ public:
     QStringList arguments(const QString& script) const;
 
     // Prepares the directory, writes the askpass wrapper and sets up an AnswerChannel
-    // named by RERAZIDEVARA_ASKPASS_CHANNEL that looks the profile's secret up
-    // meanwhile. Where the channel cannot be set up, a one-shot copy of the secret
-    // goes to the provider's in-memory collection instead; where the provider has
-    // none either, the channel's ToolError is thrown. Throws ToolError or SystemError.
+    // named by RERAZIDEVARA_ASKPASS_CHANNEL that hands the profile's secret over. The
+    // first lookup of a profile in this process ends before this returns; a later one
+    // runs on the channel's thread meanwhile. Where the channel cannot be set up, a
+    // one-shot copy of the secret goes to the provider's in-memory collection instead;
+    // where the provider has none either, the channel's ToolError is thrown. Throws
+    // ToolError or SystemError.
     Environment environment() const;
 
     // The askpass wrapper: "#!/bin/sh", then a line that starts the askpass helper
