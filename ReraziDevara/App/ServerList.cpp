@@ -56,14 +56,22 @@ void ServerList::setRows(const QList<ServerProfile>& profiles,
         setFocusPolicy(ids.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
         setSelectedID(m_selected);
     }
+    // The model's list is shared with the copy kept here until it changes, so the same
+    // data means the same profiles: a refresh changes messages and samples, not them,
+    // and comparing every field of every profile at each change is most of the work.
+    const bool sameProfiles = !rebuilt && profiles.constData() == m_profiles.constData();
+    m_profiles = profiles;
     // Only a row that changed is spoken anew, and only one whose message changed is
     // measured again: during a refresh of many servers one row changes at a time.
     for (int index = 0; index < profiles.size(); ++index) {
         const ServerProfile& profile = profiles[index];
-        const auto message = messages.constFind(profile.id);
-        const ServerRow::Change change = row(index)->setContent(
-            profile, message == messages.cend() ? std::nullopt : std::optional<QString>(*message),
-            ServerRow::dotColor(profile.id, errors, snapshots));
+        const auto found = messages.constFind(profile.id);
+        const std::optional<QString> message =
+            found == messages.cend() ? std::nullopt : std::optional<QString>(*found);
+        const QColor dot = ServerRow::dotColor(profile.id, errors, snapshots);
+        const ServerRow::Change change = sameProfiles
+                                             ? row(index)->setState(message, dot)
+                                             : row(index)->setContent(profile, message, dot);
         if (change == ServerRow::Change::none && !rebuilt)
             continue;
         // A new dot colour changes what a screen reader says but not the height.

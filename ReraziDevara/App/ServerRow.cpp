@@ -46,13 +46,19 @@ ServerRow::ServerRow(const QColor& accent, QWidget* parent)
 
 ServerRow::Change ServerRow::setContent(const ServerProfile& profile,
                                         const std::optional<QString>& message, const QColor& dot) {
-    if (profile == m_profile && message == m_shownMessage && dot == m_dotColor)
-        return Change::none;
+    if (profile == m_profile)
+        return setState(message, dot);
     m_profile = profile;
-    m_shownMessage = message;
-    m_dotColor = dot;
     m_title->setFullText(profile.title());
     m_address->setFullText(profile.address());
+    return setState(message, dot) == Change::message ? Change::message : Change::drawn;
+}
+
+ServerRow::Change ServerRow::setState(const std::optional<QString>& message, const QColor& dot) {
+    if (message == m_shownMessage && dot == m_dotColor)
+        return Change::none;
+    m_shownMessage = message;
+    m_dotColor = dot;
     m_dot->setState(dot, stateWords(dot));
     const QString shown = message.value_or(QStringLiteral("尚未连接"));
     if (shown == m_message->text())

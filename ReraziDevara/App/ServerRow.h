@@ -25,6 +25,8 @@ public:
     // message: the profile's entry in the model's messages, if any.
     Change setContent(const ServerProfile& profile, const std::optional<QString>& message,
                       const QColor& dot);
+    // The same for a row whose profile is known to be the one it shows.
+    Change setState(const std::optional<QString>& message, const QColor& dot);
 
     // Title, address, the dot's state in words and the message: what a screen reader
     // says for the row.

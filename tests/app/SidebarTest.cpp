@@ -104,4 +104,24 @@ TEST_F(SidebarTest, ARowChangedAloneIsSpokenAndMeasuredAnew) {
     }
 }
 
+// An edit keeps the profile's id, and so its row: the row shows the new title and
+// says it, whether the edit came with other changes or alone.
+TEST_F(SidebarTest, AnEditedProfileShowsInItsRow) {
+    QList<ServerProfile> profiles = {profile(QStringLiteral("web"), QStringLiteral("a")),
+                                     profile(QStringLiteral("db"), QStringLiteral("b"))};
+    show(profiles);
+    const QHash<QUuid, QString> messages = {{profiles[1].id, QStringLiteral("已更新")}};
+    for (const QString& name : {QStringLiteral("web-1"), QStringLiteral("web-2")}) {
+        profiles[0].name = name;
+        list.setRows(profiles, {}, {}, name.endsWith(u'1') ? messages : QHash<QUuid, QString>());
+        QApplication::processEvents();
+        EXPECT_EQ(child<ElidedLabel>(*list.itemWidget(list.item(0)), "rowTitle")->text(), name);
+        EXPECT_TRUE(list.model()
+                        ->index(0, 0)
+                        .data(Qt::AccessibleTextRole)
+                        .toString()
+                        .startsWith(name + QStringLiteral("，")));
+    }
+}
+
 } // namespace
