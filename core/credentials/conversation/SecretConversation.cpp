@@ -5,6 +5,7 @@
 #include "core/credentials/conversation/PromptWatchingService.h"
 #include "core/credentials/conversation/SessionBus.h"
 #include "core/credentials/conversation/StoreFailure.h"
+#include "core/credentials/conversation/UnsharedSession.h"
 
 #include <gio/gio.h>
 #include <utility>
@@ -14,9 +15,13 @@ namespace {
 // Runs one call through loop and hands its result to finish (the call's *_finish
 // function, wrapped so that it returns an owning value); throws StoreFailure when
 // finish set an error: for a call the loop ended, the loop's reason, whatever error
-// the cancellation left behind; CancellationError when a stop ended it.
+// the cancellation left behind; CancellationError when a stop ended it. A call that
+// sends a secret and is told of an unknown object throws UnsharedSession: KWallet
+// says so of a session whose key it does not share (this exchange has only just
+// opened it); an item gone meanwhile is looked up afresh in the next session too.
 template <typename Finish>
-auto completed(DeadlineLoop& loop, const DeadlineLoop::Start& start, Finish finish) {
+auto completed(DeadlineLoop& loop, const DeadlineLoop::Start& start, Finish finish,
+               bool sendsSecret = false) {
     const auto result = loop.run(start);
     GError* raw = nullptr;
     auto value = finish(result.get(), &raw);
@@ -24,6 +29,9 @@ auto completed(DeadlineLoop& loop, const DeadlineLoop::Start& start, Finish fini
     if (error) {
         if (loop.stopped())
             throw CancellationError();
+        if (sendsSecret && !loop.endCause() &&
+            g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT))
+            throw UnsharedSession();
         throw StoreFailure(loop.endCause().value_or(causeOf(*error)));
     }
     return value;
@@ -55,15 +63,18 @@ SecretConversation::SecretConversation(const QString& service, const QString& ac
                 return GObjectPtr<SecretService>(secret_service_open_finish(result, error));
             });
     };
-    try {
-        m_service = open();
-    } catch (const StoreFailure& failure) {
-        // KWallet 5 refuses one session key in 256 ("Client public key size is
-        // invalid": it counts a key with a leading zero byte short). The next key is
-        // a fresh random one.
-        if (failure.cause() != StoreCause::other)
-            throw;
-        m_service = open();
+    // KWallet 5 refuses one session key in 256 with InvalidArgs ("Client public key
+    // size is invalid": it counts a key with a leading zero byte short). Each open
+    // offers a fresh random key; a provider that does not understand the call keeps
+    // saying so, and that is the answer after the last attempt.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            m_service = open();
+            break;
+        } catch (const StoreFailure& failure) {
+            if (failure.cause() != StoreCause::notUnderstood || attempt == sessionAttempts)
+                throw;
+        }
     }
     auto* proxy = G_DBUS_PROXY(m_service.get());
     // The loop bounds every call; GDBus's own 25 s default would end a call that a
@@ -140,7 +151,8 @@ void SecretConversation::replaceData(SecretItem* item, const QByteArray& data) {
         },
         [&](GAsyncResult* result, GError** error) {
             return secret_item_set_secret_finish(item, result, error);
-        });
+        },
+        true);
 }
 
 void SecretConversation::create(const char* collection, const QByteArray& data) {
@@ -155,7 +167,8 @@ void SecretConversation::create(const char* collection, const QByteArray& data) 
         },
         [&](GAsyncResult* result, GError** error) {
             return secret_service_store_finish(m_service.get(), result, error);
-        });
+        },
+        true);
 }
 
 void SecretConversation::remove(SecretItem* item) {

@@ -4,6 +4,7 @@
 #include "core/credentials/client/RequestId.h"
 #include "core/credentials/conversation/SecretConversation.h"
 #include "core/credentials/conversation/StoreFailure.h"
+#include "core/credentials/conversation/UnsharedSession.h"
 #include "core/credentials/hardening/WipedSecret.h"
 #include "core/credentials/store/ClientConfirmation.h"
 #include "core/credentials/store/LookedUpAccounts.h"
@@ -27,13 +28,15 @@ std::optional<QString> decodeUtf8(const char* bytes, gsize length) {
     return text;
 }
 
-// The secret of the first unlocked item in items, if it has one loaded.
+// The secret of the first item in items, which is unlocked and has its secret
+// loaded; none when there is no item. A secret that libsecret could not decode
+// came through a session whose key the provider does not share.
 std::optional<QString> secretOf(GList* items) {
     if (items == nullptr)
         return std::nullopt;
     const SecretValuePtr value(secret_item_get_secret(SECRET_ITEM(items->data)));
     if (!value)
-        return std::nullopt;
+        throw UnsharedSession();
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     return decodeUtf8(bytes, length);
@@ -122,6 +125,56 @@ void removeAll(const QString& id, std::stop_token stop) {
     checkRemoved(conversation);
 }
 
+// One lookup in one session; throws like the conversation.
+OstrelSecrets::Lookup lookupOnce(const QString& account, const std::stop_token& stop) {
+    const bool mayAsk = !OstrelSecrets::validRequestID(account);
+    SecretConversation conversation =
+        conversationFor(account, mayAsk ? Wait::prompt : Wait::reply, stop);
+    // Without SECRET_SEARCH_UNLOCK a locked item comes back without its secret
+    // rather than raising an unlock prompt.
+    const GObjectListPtr found = conversation.items(SECRET_SEARCH_LOAD_SECRETS);
+    OstrelSecrets::Lookup result;
+    if (found ? secret_item_get_locked(SECRET_ITEM(found->data)) : defaultLocked(conversation)) {
+        const std::optional<bool> open =
+            found && mayAsk ? ClientConfirmation::open(conversation, SECRET_ITEM(found->data))
+                            : std::nullopt;
+        if (open != true)
+            result.failure = open == false ? StoreCause::notGranted : StoreCause::locked;
+    }
+    if (!result.failure)
+        result.secret = secretOf(found.get());
+    // A locked collection hides whether its item waits for the question: once it
+    // is unlocked, the next lookup may still put it.
+    if (mayAsk && result.failure != StoreCause::locked)
+        LookedUpAccounts::add(account);
+    return result;
+}
+
+// One conversation for the read and the removal: the askpass process is a fresh
+// client, and every conversation costs it a bus connection and a session.
+std::optional<QString> takeOneShotOnce(const QString& id) {
+    SecretConversation conversation = conversationFor(id, Wait::reply);
+    const GObjectListPtr found = conversation.items(SECRET_SEARCH_LOAD_SECRETS);
+    if (!found)
+        return std::nullopt;
+    if (secret_item_get_locked(SECRET_ITEM(found->data))) {
+        StoreNotice::note(StoreCause::locked);
+        return std::nullopt;
+    }
+    std::optional<QString> secret = secretOf(found.get());
+    if (!secret)
+        return std::nullopt;
+    try {
+        for (GList* item = found.get(); item != nullptr; item = item->next)
+            conversation.remove(SECRET_ITEM(item->data));
+        checkRemoved(conversation);
+    } catch (...) {
+        wipe(*secret);
+        throw;
+    }
+    return secret;
+}
+
 [[noreturn]] void fail(const QString& secret, const StoreFailure& failure) {
     throw secret.isEmpty() ? removalError(failure.cause()) : saveError(failure.cause());
 }
@@ -141,28 +194,7 @@ bool validRequestID(const QString& id) {
 
 Lookup lookup(const QString& account, std::stop_token stop) {
     try {
-        const bool mayAsk = !validRequestID(account);
-        SecretConversation conversation =
-            conversationFor(account, mayAsk ? Wait::prompt : Wait::reply, std::move(stop));
-        // Without SECRET_SEARCH_UNLOCK a locked item comes back without its secret
-        // rather than raising an unlock prompt.
-        const GObjectListPtr found = conversation.items(SECRET_SEARCH_LOAD_SECRETS);
-        Lookup result;
-        if (found ? secret_item_get_locked(SECRET_ITEM(found->data))
-                  : defaultLocked(conversation)) {
-            const std::optional<bool> open =
-                found && mayAsk ? ClientConfirmation::open(conversation, SECRET_ITEM(found->data))
-                                : std::nullopt;
-            if (open != true)
-                result.failure = open == false ? StoreCause::notGranted : StoreCause::locked;
-        }
-        if (!result.failure)
-            result.secret = secretOf(found.get());
-        // A locked collection hides whether its item waits for the question: once it
-        // is unlocked, the next lookup may still put it.
-        if (mayAsk && result.failure != StoreCause::locked)
-            LookedUpAccounts::add(account);
-        return result;
+        return inFreshSessions([&] { return lookupOnce(account, stop); });
     } catch (const StoreFailure& failure) {
         return {std::nullopt, failure.cause()};
     } catch (const CancellationError&) {
@@ -182,28 +214,7 @@ std::optional<QString> takeOneShot(const QString& id) {
     if (!validRequestID(id))
         return std::nullopt;
     try {
-        // One conversation for the read and the removal: the askpass process is a
-        // fresh client, and every conversation costs it a bus connection and a session.
-        SecretConversation conversation = conversationFor(id, Wait::reply);
-        const GObjectListPtr found = conversation.items(SECRET_SEARCH_LOAD_SECRETS);
-        if (!found)
-            return std::nullopt;
-        if (secret_item_get_locked(SECRET_ITEM(found->data))) {
-            StoreNotice::note(StoreCause::locked);
-            return std::nullopt;
-        }
-        std::optional<QString> secret = secretOf(found.get());
-        if (!secret)
-            return std::nullopt;
-        try {
-            for (GList* item = found.get(); item != nullptr; item = item->next)
-                conversation.remove(SECRET_ITEM(item->data));
-            checkRemoved(conversation);
-        } catch (...) {
-            wipe(*secret);
-            throw;
-        }
-        return secret;
+        return inFreshSessions([&] { return takeOneShotOnce(id); });
     } catch (const StoreFailure& failure) {
         StoreNotice::note(failure.cause());
         return std::nullopt;
@@ -217,10 +228,12 @@ void save(const QString& secret, const QString& id, std::stop_token stop,
             removeAll(id, std::move(stop));
         else {
             const bool oneShot = validRequestID(id);
-            SecretConversation conversation = conversationFor(
-                id, oneShot ? Wait::reply : Wait::promptOrBusyService, std::move(stop));
-            conversation.onWaitForPerson(unlockWaiting);
-            store(conversation, secret, oneShot);
+            inFreshSessions([&] {
+                SecretConversation conversation =
+                    conversationFor(id, oneShot ? Wait::reply : Wait::promptOrBusyService, stop);
+                conversation.onWaitForPerson(unlockWaiting);
+                store(conversation, secret, oneShot);
+            });
         }
     } catch (const StoreFailure& failure) {
         fail(secret, failure);
@@ -243,11 +256,13 @@ bool lookedUpBefore(const QString& account) {
 
 bool keepOneShot(const QString& secret, const QString& id) {
     try {
-        SecretConversation conversation = conversationFor(id, Wait::reply);
-        if (!conversation.collection("session"))
-            return false;
-        store(conversation, secret, true);
-        return true;
+        return inFreshSessions([&] {
+            SecretConversation conversation = conversationFor(id, Wait::reply);
+            if (!conversation.collection("session"))
+                return false;
+            store(conversation, secret, true);
+            return true;
+        });
     } catch (const StoreFailure& failure) {
         fail(secret, failure);
     }
