@@ -19,9 +19,10 @@ cmake --build build-asan
 # that measures it runs in the plain build only. So do the desktop session tests (X,
 # Wayland, accessibility, keyboard): they wait on a real window manager with time
 # limits the sanitized program misses, and LeakSanitizer reports libdbus's
-# allocations (loaded by Qt's X platform) at exit.
+# allocations (loaded by Qt's X platform) at exit. The KWallet session-key test
+# runs hundreds of key exchanges on a display of its own: the plain pass only.
 GTEST_FILTER='-RunawayOutputTest.*' ctest --test-dir build-asan \
-    -E '^app_(x_session|wayland_session|accessibility|keyboard)_test$' \
+    -E '^(app_(x_session|wayland_session|accessibility|keyboard)_test|credentials_session_key_test_kwallet)$' \
     --output-on-failure -j"$(nproc)"
 
 seconds=${FUZZ_SECONDS:-20}
