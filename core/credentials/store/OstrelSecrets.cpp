@@ -43,7 +43,9 @@ std::optional<QString> secretOf(GList* items) {
 }
 
 // The provider may acknowledge a change that it did not make (a locked item, a
-// collection closed underneath): what it holds afterwards is what counts.
+// collection closed underneath): what it holds afterwards is what counts. A secret
+// that cannot be decoded here came through a session the provider does not share,
+// and is written again in a fresh one (UnsharedSession, from secretOf).
 void checkReplaced(SecretConversation& conversation, const QString& secret) {
     const GObjectListPtr after = conversation.items(SECRET_SEARCH_LOAD_SECRETS);
     if (after && secret_item_get_locked(SECRET_ITEM(after->data)))
@@ -101,6 +103,10 @@ void store(SecretConversation& conversation, const QString& secret, bool oneShot
             // never reach the disk; profile credentials belong in the default one.
             conversation.create(oneShot ? SECRET_COLLECTION_SESSION : SECRET_COLLECTION_DEFAULT,
                                 data);
+            // A secret sent through a session the provider does not share is mostly
+            // refused, but now and then decrypts to something else, which KWallet
+            // then keeps: what the provider holds counts here too.
+            checkReplaced(conversation, secret);
         }
     } catch (...) {
         wipe(data);
