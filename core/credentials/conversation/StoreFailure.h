@@ -15,7 +15,7 @@ enum class StoreCause : int {
     refused = 5,       // the service refused the request
     notUnderstood = 6, // the service does not know the call or its arguments
     stillThere = 7,    // a removal reported success, yet the item is still there
-    stillOld = 8,      // a replacement reported success, yet the old secret is still there
+    stillOld = 8,      // a save reported success, yet the item holds another secret
     noChannel = 9,     // the private channel for a one-shot answer could not be set up
     other = 10,        // anything else the service or the bus reported
     notGranted = 11,   // the provider's question about this program's access was not allowed
