@@ -31,7 +31,7 @@ QByteArray metricOutput() {
 int main() {
     const QByteArray bytes = metricOutput();
     const SideBySide bench{"parser: 1 MiB metric output", "text() + MetricScript::parse",
-                           "memchr line count", 25, 100};
+                           "memchr line count", 10, 100};
     volatile std::size_t sink = 0;
     bench.run(
         [&] {
