@@ -6,28 +6,34 @@
 #include <QObject>
 #include <QString>
 
-#include <utility>
-
 class QWidget;
 
 // Does, ahead of time, the font work that a server's first sample would otherwise do
 // in the middle of a frame: for every font the widgets under root use (and the view's
 // named styles), loads the font and resolves its fallback for Chinese text, and for
 // the styles server texts are shown in, the fallback lookups of the isolates placed
-// around them. One lookup per turn of the event loop, so that the warm-up itself
-// never holds a frame up; it starts once the event loop turns after construction.
+// around them. Then it shapes and draws, off screen, the characters a sample shows in
+// the fonts it shows them in, so their glyphs are cached before the sample arrives, and
+// formats one date as a sample's time is formatted. One step per turn of the event
+// loop, so that the warm-up itself never holds a frame up; it starts once the event
+// loop turns after construction.
 class FontWarmup : public QObject {
 public:
     explicit FontWarmup(const QWidget& root);
 
-    // Lookups not yet done.
-    qsizetype remaining() const { return m_samples.size(); }
+    // Steps not yet done.
+    qsizetype remaining() const { return m_steps.size(); }
 
 protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // Each font with a text to measure in it.
-    QList<std::pair<QFont, QString>> m_samples;
+    enum class Work { measure, draw, formatDate };
+    struct Step {
+        Work work;
+        QFont font;
+        QString text;
+    };
+    QList<Step> m_steps;
     QBasicTimer m_timer;
 };
