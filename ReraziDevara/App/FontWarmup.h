@@ -21,9 +21,6 @@ class FontWarmup : public QObject {
 public:
     explicit FontWarmup(const QWidget& root);
 
-    // Steps not yet done.
-    qsizetype remaining() const { return m_steps.size(); }
-
 protected:
     void timerEvent(QTimerEvent* event) override;
 
