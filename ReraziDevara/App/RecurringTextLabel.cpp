@@ -2,6 +2,8 @@
 
 #include "ReraziDevara/App/ViewStyle.h"
 
+#include <QEvent>
+
 namespace {
 
 // More than the messages, the errors and the status lines of a cycle over 100
@@ -42,13 +44,21 @@ int RecurringTextLabel::heightForWidth(int width) const {
     return height;
 }
 
+void RecurringTextLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        m_fontKey.clear();
+}
+
 // What a label's answers depend on besides its text: its font, the screen's
 // resolution the font is measured at and whether it wraps; margins, indent and
 // alignment are Qt's defaults for all of them.
 RecurringTextLabel::Sizes& RecurringTextLabel::measured() const {
     static QHash<QString, Sizes> kept;
+    if (m_fontKey.isEmpty())
+        m_fontKey = font().key();
     const QString key =
-        font().key() + u'\n' + QString::number(logicalDpiY()) + (wordWrap() ? u'w' : u'n') + text();
+        m_fontKey + u'\n' + QString::number(logicalDpiY()) + (wordWrap() ? u'w' : u'n') + text();
     if (kept.size() >= keptTexts && !kept.contains(key))
         kept.clear();
     return kept[key];

@@ -8,10 +8,10 @@
 #include <QString>
 
 // A plain-text label for texts that come back again and again: a sidebar row's
-// message, the status line. Its measurements are kept per text, font and wrapping
-// for all such labels together. A refresh sets every row's message twice, always to
-// one of a few texts, and the status line to one text per server and cycle; a label
-// lays its text out three or four times to answer the layouts after each new text.
+// message. Its measurements are kept per text, font and wrapping for all such labels
+// together. A refresh sets every row's message twice, always to one of a few texts; a
+// label lays its text out three or four times to answer the layouts after each new
+// text.
 class RecurringTextLabel : public QLabel {
 public:
     // In the given style, dimmed as secondary text; wrap: whether the text wraps.
@@ -21,6 +21,9 @@ public:
     QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     struct Sizes {
         QSize hint;
@@ -28,4 +31,7 @@ private:
         QHash<int, int> heights;
     };
     Sizes& measured() const;
+
+    // The font's part of the key, which takes longer to spell than the rest.
+    mutable QString m_fontKey;
 };

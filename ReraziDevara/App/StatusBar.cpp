@@ -2,7 +2,7 @@
 
 #include "ReraziDevara/App/AccessibleRole.h"
 #include "ReraziDevara/App/BusyIndicator.h"
-#include "ReraziDevara/App/RecurringTextLabel.h"
+#include "ReraziDevara/App/StatusLine.h"
 #include "ReraziDevara/App/ViewStyle.h"
 
 #include <QHBoxLayout>
@@ -13,9 +13,8 @@ using ViewStyle::Text;
 StatusBar::StatusBar(QWidget* parent)
     : QWidget(parent)
     , m_spinner(new BusyIndicator(this))
-    , m_status(new RecurringTextLabel(Text::caption, false, this)) {
+    , m_status(new StatusLine(this)) {
     m_spinner->setObjectName(QStringLiteral("spinner"));
-    m_status->setObjectName(QStringLiteral("status"));
     m_spinner->hide();
     m_spinner->setAccessibleName(QStringLiteral("正在进行"));
     // A status bar whose name is the status line: screen readers are told of each new
@@ -25,8 +24,7 @@ StatusBar::StatusBar(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addWidget(m_spinner);
-    layout->addWidget(m_status);
-    layout->addStretch();
+    layout->addWidget(m_status, 1);
     layout->addWidget(
         ViewStyle::label(QStringLiteral("本机连接 · 凭据存于钥匙串"), Text::caption, this, true));
 }

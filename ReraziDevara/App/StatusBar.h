@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class BusyIndicator;
-class QLabel;
+class StatusLine;
 
 // The model's status line, with a spinner while an operation runs.
 class StatusBar : public QWidget {
@@ -15,5 +15,5 @@ public:
 
 private:
     BusyIndicator* m_spinner;
-    QLabel* m_status;
+    StatusLine* m_status;
 };

@@ -217,6 +217,11 @@ TEST(RecurringTextLabelTest, MeasuresAsAPlainLabelDoes) {
                         EXPECT_EQ(recurring.heightForWidth(width), plain.heightForWidth(width))
                             << width;
                 }
+                // A font set after the label measured must count for what it answers next.
+                font.setPixelSize(31);
+                recurring.setFont(font);
+                plain.setFont(font);
+                EXPECT_EQ(recurring.sizeHint(), plain.sizeHint()) << "after a new font";
             }
         }
     }
@@ -298,8 +303,30 @@ TEST(BusyTest, TheSpinnerTurnsOnlyWhileShown) {
     status.setBusy(false);
     const int hiddenFrame = spinner->frame();
     // Several frames' time: a timer left running would have moved it.
-    spinUntil(400ms, [] { return false; });
+    spinUntil(1s, [] { return false; });
     EXPECT_EQ(spinner->frame(), hiddenFrame);
+}
+
+// A refresh changes the status line once per server; an error can make it long.
+TEST(StatusBarTest, ALongStatusIsCutToTheBarNotTheBarToIt) {
+    StatusBar status;
+    status.setStatus(QStringLiteral("正在读取 a"));
+    const int shortMinimum = status.minimumSizeHint().width();
+    const QString long_ = QStringLiteral("本轮刷新完成 · ") + QString(300, u'失');
+    status.setStatus(long_);
+    EXPECT_EQ(status.minimumSizeHint().width(), shortMinimum);
+
+    status.resize(600, status.sizeHint().height());
+    status.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    const auto* line = child<ElidedLabel>(status, "status");
+    EXPECT_EQ(line->text(), long_);
+    EXPECT_TRUE(line->shownText().endsWith(u'…')) << line->shownText().toStdString();
+    EXPECT_LE(line->mapTo(&status, QPoint(line->width(), 0)).x(), status.width());
+    EXPECT_EQ(status.accessibleName(), long_);
+
+    status.setStatus(QStringLiteral("正在读取 a"));
+    EXPECT_EQ(line->shownText(), QStringLiteral("正在读取 a"));
 }
 
 // Each frame is drawn once and kept: a new palette must show in the next frame.
