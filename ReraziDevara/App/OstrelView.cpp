@@ -139,14 +139,10 @@ void OstrelView::connectModel() {
         // Another server's details start at their title, wherever the last ones were.
         m_detail->scrollToTop();
     });
-    connect(model, &OstrelModel::snapshotsChanged, this, [this] {
-        showList();
-        showSnapshot();
-    });
-    connect(model, &OstrelModel::messagesChanged, this, &OstrelView::showList);
-    connect(model, &OstrelModel::errorsChanged, this, [this] {
-        showList();
-        showErrors();
+    connect(model, &OstrelModel::snapshotsChanged, this, &OstrelView::showSnapshot);
+    connect(model, &OstrelModel::errorsChanged, this, &OstrelView::showErrors);
+    connect(model, &OstrelModel::profileStateChanged, this, [this](const QUuid& id) {
+        m_list->setRowState(id, m_model.snapshots(), m_model.errors(), m_model.messages());
     });
     connect(model, &OstrelModel::busyChanged, this, &OstrelView::showBusy);
     connect(model, &OstrelModel::autoRefreshChanged, this,

@@ -6,6 +6,15 @@
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 
+namespace {
+
+std::optional<QString> messageOf(const QUuid& id, const QHash<QUuid, QString>& messages) {
+    const auto found = messages.constFind(id);
+    return found == messages.cend() ? std::nullopt : std::optional<QString>(*found);
+}
+
+} // namespace
+
 ServerList::ServerList(const QColor& accent, QWidget* parent)
     : QListWidget(parent)
     , m_accent(accent) {
@@ -65,22 +74,36 @@ void ServerList::setRows(const QList<ServerProfile>& profiles,
     // measured again: during a refresh of many servers one row changes at a time.
     for (int index = 0; index < profiles.size(); ++index) {
         const ServerProfile& profile = profiles[index];
-        const auto found = messages.constFind(profile.id);
-        const std::optional<QString> message =
-            found == messages.cend() ? std::nullopt : std::optional<QString>(*found);
+        const std::optional<QString> message = messageOf(profile.id, messages);
         const QColor dot = ServerRow::dotColor(profile.id, errors, snapshots);
-        const ServerRow::Change change = sameProfiles
-                                             ? row(index)->setState(message, dot)
-                                             : row(index)->setContent(profile, message, dot);
-        if (change == ServerRow::Change::none && !rebuilt)
-            continue;
-        // A new dot colour changes what a screen reader says but not the height.
-        const QString spoken = row(index)->spokenText();
-        if (item(index)->data(Qt::AccessibleTextRole).toString() != spoken)
-            item(index)->setData(Qt::AccessibleTextRole, spoken);
-        if (change == ServerRow::Change::message || rebuilt)
-            fitRowHeight(index);
+        showRowChange(index,
+                      sameProfiles ? row(index)->setState(message, dot)
+                                   : row(index)->setContent(profile, message, dot),
+                      rebuilt);
     }
+}
+
+void ServerList::setRowState(const QUuid& id, const QHash<QUuid, ServerSnapshot>& snapshots,
+                             const QHash<QUuid, QString>& errors,
+                             const QHash<QUuid, QString>& messages) {
+    const qsizetype index = m_ids.indexOf(id);
+    if (index < 0)
+        return;
+    const int at = static_cast<int>(index);
+    showRowChange(
+        at, row(at)->setState(messageOf(id, messages), ServerRow::dotColor(id, errors, snapshots)),
+        false);
+}
+
+void ServerList::showRowChange(int index, ServerRow::Change change, bool rebuilt) {
+    if (change == ServerRow::Change::none && !rebuilt)
+        return;
+    // A new dot colour changes what a screen reader says but not the height.
+    const QString spoken = row(index)->spokenText();
+    if (item(index)->data(Qt::AccessibleTextRole).toString() != spoken)
+        item(index)->setData(Qt::AccessibleTextRole, spoken);
+    if (change == ServerRow::Change::message || rebuilt)
+        fitRowHeight(index);
 }
 
 void ServerList::setSelectedID(const std::optional<QUuid>& id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReraziDevara/App/ServerRow.h"
 #include "core/records/ServerProfile.h"
 #include "core/records/ServerSnapshot.h"
 
@@ -11,8 +12,6 @@
 
 #include <optional>
 
-class ServerRow;
-
 // The sidebar list: one row per profile in stored order, tagged with its id.
 class ServerList : public QListWidget {
     Q_OBJECT
@@ -23,6 +22,9 @@ public:
     void setRows(const QList<ServerProfile>& profiles,
                  const QHash<QUuid, ServerSnapshot>& snapshots, const QHash<QUuid, QString>& errors,
                  const QHash<QUuid, QString>& messages);
+    // The row of id shows its present message and dot; the profiles are those last set.
+    void setRowState(const QUuid& id, const QHash<QUuid, ServerSnapshot>& snapshots,
+                     const QHash<QUuid, QString>& errors, const QHash<QUuid, QString>& messages);
     // Reflects the model without announcing selectedIDChosen.
     void setSelectedID(const std::optional<QUuid>& id);
 
@@ -37,6 +39,8 @@ protected:
 
 private:
     ServerRow* row(int index) const;
+    // What a row's change asks of its item: a new spoken text, a new height.
+    void showRowChange(int index, ServerRow::Change change, bool rebuilt);
     void fitRowHeights();
     void fitRowHeight(int index);
     void announceSelection();

@@ -103,6 +103,7 @@ void OstrelModel::assignEntry(QHash<QUuid, QString>& map, const QUuid& id, const
         return;
     map.insert(id, value);
     Q_EMIT(this->*changed)();
+    Q_EMIT profileStateChanged(id);
 }
 
 void OstrelModel::setSelectedID(const std::optional<QUuid>& id) {
@@ -194,23 +195,30 @@ void OstrelModel::setProfileError(const QUuid& id, const QString& error) {
 }
 
 void OstrelModel::removeProfileError(const QUuid& id) {
-    if (m_errors.remove(id))
+    if (m_errors.remove(id)) {
         Q_EMIT errorsChanged();
+        Q_EMIT profileStateChanged(id);
+    }
 }
 
 void OstrelModel::setSnapshotFor(const QUuid& id, const ServerSnapshot& snapshot) {
     m_snapshots.insert(id, snapshot);
     Q_EMIT snapshotsChanged();
+    Q_EMIT profileStateChanged(id);
 }
 
 void OstrelModel::removeSnapshot(const QUuid& id) {
-    if (m_snapshots.remove(id))
+    if (m_snapshots.remove(id)) {
         Q_EMIT snapshotsChanged();
+        Q_EMIT profileStateChanged(id);
+    }
 }
 
 void OstrelModel::forgetProfile(const QUuid& id) {
     removeSnapshot(id);
     removeProfileError(id);
-    if (m_messages.remove(id))
+    if (m_messages.remove(id)) {
         Q_EMIT messagesChanged();
+        Q_EMIT profileStateChanged(id);
+    }
 }

@@ -135,6 +135,10 @@ Q_SIGNALS:
     void snapshotsChanged();
     void messagesChanged();
     void errorsChanged();
+    // One profile's entry in snapshots, messages or errors changed; sent right after
+    // the map's own signal, so that a view with a row per profile redraws that row
+    // without looking through all of them.
+    void profileStateChanged(const QUuid& id);
     void busyChanged();
     void autoRefreshChanged();
     void statusChanged();

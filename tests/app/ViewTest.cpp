@@ -4,10 +4,13 @@
 #include "ReraziDevara/App/WrappingText.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "ViewFinder.h"
+#include "core/records/ProfileJson.h"
+#include "core/ssh/OstrelPaths.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -138,6 +141,36 @@ TEST_F(ViewTest, SelectionFollowsTheModelAndTheList) {
     EXPECT_EQ(model->selectedID(), std::optional<QUuid>(id));
     EXPECT_EQ(model->selectedUnit(), QStringLiteral("nginx"));
     EXPECT_TRUE(visible("details"));
+}
+
+// A refresh changes one profile's message and error at a time: its row follows each
+// change, in what it shows and in what a screen reader says.
+TEST_F(ViewTest, ARowFollowsItsServersRefresh) {
+    ServerProfile unreachable;
+    unreachable.name = QStringLiteral("db");
+    unreachable.host = QStringLiteral("127.0.0.1");
+    unreachable.port = 1;
+    unreachable.username = QStringLiteral("root");
+    OstrelPaths::prepare();
+    QFile file(OstrelModel::profilesURL());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_GT(file.write(encodeProfiles({unreachable})), 0);
+    file.close();
+    open(false);
+    model->setSelectedID(unreachable.id);
+    const QString before = text("rowMessage");
+
+    model->refreshSelected(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 30000));
+    const QString message = model->messages().value(unreachable.id);
+    ASSERT_FALSE(message.isEmpty());
+    ASSERT_NE(message, before);
+    EXPECT_EQ(text("rowMessage"), message);
+    const auto* list = find<QListWidget>("serverList");
+    const QString spoken = list->item(0)->data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(spoken.endsWith(message)) << spoken.toStdString();
+    EXPECT_EQ(spoken.contains(QStringLiteral("连接出错")), model->errors().contains(unreachable.id))
+        << spoken.toStdString();
 }
 
 TEST_F(ViewTest, ControlsDriveTheModel) {
