@@ -8,7 +8,7 @@ StatusLine::StatusLine(QWidget* parent)
     : QWidget(parent)
     , m_label(ElidedLabel::beside(ViewStyle::Text::caption, this, true)) {
     m_label->setObjectName(QStringLiteral("status"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 void StatusLine::setText(const QString& text) {
