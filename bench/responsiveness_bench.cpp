@@ -8,7 +8,7 @@
 // for a processor); and the CPU time a cycle takes, on the main thread and in the
 // whole process, measured in cycles of their own without the 1 ms ticker, whose own
 // cost would otherwise count as the program's; and the view's CPU time once more with
-// the status bar's spinner held still, to tell its frames from the rest of the view's
+// the status bar's spinner stopped, to tell its frames from the rest of the view's
 // work. A cycle takes a good 100 s; one round
 // by default, RERAZIDEVARA_BENCH_ROUNDS for more (and RERAZIDEVARA_BENCH_PROFILES for
 // fewer profiles, to look into a change quickly). Runs under
@@ -63,10 +63,11 @@ double processCpuMilliseconds() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// Swallows the spinner's timer: the view does all its other work, but draws no frames.
-class HeldTimer final : public QObject {
+// Keeps the spinner from starting its timer, which it does when shown: it is drawn, but
+// the view neither wakes up for it nor draws its frames, and does all its other work.
+class SpinnerStop final : public QObject {
 protected:
-    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Show; }
 };
 
 // Never asked during refreshAll, which trusts no new host.
@@ -115,19 +116,19 @@ int measure() {
     };
     // One refreshAll of a freshly loaded model, with or without the window's content;
     // watched by the 1 ms ticker, or left alone and timed by CPU.
-    const auto cycle = [&](bool withView, bool watched, bool spinnerHeld = false) {
+    const auto cycle = [&](bool withView, bool watched, bool spinnerStopped = false) {
         OstrelModel model(false, prompts);
         if (model.profiles().size() != profileCount)
             throw std::runtime_error("servers.json did not load");
         std::unique_ptr<OstrelView> view;
-        HeldTimer held;
+        SpinnerStop stop;
         if (withView) {
             view = std::make_unique<OstrelView>(model);
-            if (spinnerHeld) {
+            if (spinnerStopped) {
                 QWidget* spinner = view->findChild<QWidget*>(QStringLiteral("spinner"));
                 if (!spinner)
-                    throw std::runtime_error("the view has no spinner to hold");
-                spinner->installEventFilter(&held);
+                    throw std::runtime_error("the view has no spinner to stop");
+                spinner->installEventFilter(&stop);
             }
             view->resize(1100, 780);
             view->show();
@@ -161,7 +162,7 @@ int measure() {
     };
 
     std::vector<double> idleStalls, modelStalls, viewStalls, modelWork, viewWork, modelCpu, viewCpu,
-        heldCpu, modelProcess, viewProcess;
+        stoppedCpu, modelProcess, viewProcess;
     for (int round = 0; round < rounds(); ++round) {
         // The view first: in the first round, the first the process draws.
         const Cycle drawn = cycle(true, true);
@@ -177,10 +178,10 @@ int measure() {
         viewWork.push_back(drawn.loop.longestWork);
         const Cycle plain = cycle(false, false);
         const Cycle plainDrawn = cycle(true, false);
-        const Cycle spinnerHeld = cycle(true, false, true);
+        const Cycle withoutSpinner = cycle(true, false, true);
         modelCpu.push_back(plain.threadCpu);
         viewCpu.push_back(plainDrawn.threadCpu - plain.threadCpu);
-        heldCpu.push_back(spinnerHeld.threadCpu - plain.threadCpu);
+        stoppedCpu.push_back(withoutSpinner.threadCpu - plain.threadCpu);
         modelProcess.push_back(plain.processCpu);
         viewProcess.push_back(plainDrawn.processCpu);
     }
@@ -199,10 +200,10 @@ int measure() {
     work.report(viewWork, modelWork);
     SideBySide cpu{"main-thread CPU per refreshAll", "added by the view", "model alone", 1, 1};
     cpu.report(viewCpu, modelCpu);
-    SideBySide held{"main-thread CPU, spinner held still", "added by the view", "model alone", 0,
-                    1};
-    held.bound = SideBySide::Bound::none;
-    held.report(heldCpu, modelCpu);
+    SideBySide stopped{"main-thread CPU, spinner stopped", "added by the view", "model alone", 0,
+                       1};
+    stopped.bound = SideBySide::Bound::none;
+    stopped.report(stoppedCpu, modelCpu);
     SideBySide process{"process CPU per refreshAll", "model and view", "model alone", 2000, 1};
     process.bound = SideBySide::Bound::ours;
     process.report(viewProcess, modelProcess);
