@@ -3,6 +3,7 @@
 #include "ReraziDevara/App/ViewStyle.h"
 
 #include <QLabel>
+#include <QStaticText>
 
 // A one-line label that ends a text too long for it with "…" instead of cutting a
 // glyph at its edge; the whole text is its tooltip.
@@ -24,9 +25,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The last text drawn, cut for the width it was cut for: eliding shapes the whole
-    // text, and a label is repainted far more often than its text or width change.
-    mutable QString m_elided;
-    mutable QString m_elidedFrom;
-    mutable int m_elidedWidth = -1;
+    void prepareShown() const;
+
+    // The last text drawn, cut for the width it was cut for and laid out: shaping a
+    // text is most of what drawing it costs, and a label is repainted far more often
+    // than its text or width change.
+    mutable QStaticText m_shown;
+    mutable QString m_shownFrom;
+    mutable int m_shownWidth = -1;
 };

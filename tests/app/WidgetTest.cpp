@@ -327,6 +327,9 @@ TEST(StatusBarTest, ALongStatusIsCutToTheBarNotTheBarToIt) {
 
     status.setStatus(QStringLiteral("正在读取 a"));
     EXPECT_EQ(line->shownText(), QStringLiteral("正在读取 a"));
+    // A server's text with a line break still shows on the one line.
+    status.setStatus(QStringLiteral("正在读取 a\nb"));
+    EXPECT_EQ(line->shownText(), QStringLiteral("正在读取 a b"));
 }
 
 // Each frame is drawn once and kept: a new palette must show in the next frame.
