@@ -80,7 +80,10 @@ void BusyIndicator::timerEvent(QTimerEvent* event) {
         return;
     }
     m_frame = (m_frame + 1) % frameCount;
-    repaint();
+    // Through a posted update, not painted at once: an immediate repaint draws every
+    // part of the window waiting to be redrawn, before layouts still waiting to run,
+    // and a new sample could show for a frame in the old layout.
+    update();
 }
 
 void BusyIndicator::changeEvent(QEvent* event) {
