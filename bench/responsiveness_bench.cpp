@@ -9,10 +9,9 @@
 // whole process, measured in cycles of their own without the 1 ms ticker, whose own
 // cost would otherwise count as the program's; and the view's CPU time once more with
 // the status bar's spinner stopped, to tell its frames from the rest of the view's
-// work. A cycle takes a good 100 s; one round
-// by default, RERAZIDEVARA_BENCH_ROUNDS for more (and RERAZIDEVARA_BENCH_PROFILES for
-// fewer profiles, to look into a change quickly). Runs under
-// tests/support/run-test.sh --keyring.
+// work. A cycle takes a good 100 s; one round by default, RERAZIDEVARA_BENCH_ROUNDS for
+// more (and RERAZIDEVARA_BENCH_PROFILES for fewer profiles, to look into a change
+// quickly). Runs under tests/support/run-test.sh --keyring.
 #include "ReraziDevara/App/OstrelView.h"
 #include "ReraziDevara/Model/OstrelModel.h"
 #include "bench/EventLoopWatch.h"

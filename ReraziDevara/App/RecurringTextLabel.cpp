@@ -6,8 +6,8 @@
 
 namespace {
 
-// More than the messages, the errors and the status lines of a cycle over 100
-// servers need; a run with many more different texts starts over rather than grows.
+// More than the messages and the errors of a cycle over 100 servers need; a run with many more
+// different texts starts over rather than grows.
 constexpr qsizetype keptTexts = 256;
 
 } // namespace

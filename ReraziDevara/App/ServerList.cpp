@@ -65,20 +65,13 @@ void ServerList::setRows(const QList<ServerProfile>& profiles,
         setFocusPolicy(ids.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
         setSelectedID(m_selected);
     }
-    // The model's list is shared with the copy kept here until it changes, so the same
-    // data means the same profiles: a refresh changes messages and samples, not them,
-    // and comparing every field of every profile at each change is most of the work.
-    const bool sameProfiles = !rebuilt && profiles.constData() == m_profiles.constData();
-    m_profiles = profiles;
     // Only a row that changed is spoken anew, and only one whose message changed is
-    // measured again: during a refresh of many servers one row changes at a time.
+    // measured again.
     for (int index = 0; index < profiles.size(); ++index) {
         const ServerProfile& profile = profiles[index];
-        const std::optional<QString> message = messageOf(profile.id, messages);
-        const QColor dot = ServerRow::dotColor(profile.id, errors, snapshots);
         showRowChange(index,
-                      sameProfiles ? row(index)->setState(message, dot)
-                                   : row(index)->setContent(profile, message, dot),
+                      row(index)->setContent(profile, messageOf(profile.id, messages),
+                                             ServerRow::dotColor(profile.id, errors, snapshots)),
                       rebuilt);
     }
 }

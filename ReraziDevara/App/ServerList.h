@@ -49,8 +49,6 @@ private:
     // A row's background, unselected and selected.
     QList<QColor> m_rowBackgrounds;
     QList<QUuid> m_ids;
-    // The profiles the rows show, as last handed over.
-    QList<ServerProfile> m_profiles;
     // The rows' widgets in list order: itemWidget() looks each up through the model.
     QList<ServerRow*> m_rows;
     std::optional<QUuid> m_selected;
